@@ -1,0 +1,8 @@
+#include "clock.h"
+
+static Uint32 sdlTicks()
+{
+    return SDL_GetTicks();
+}
+
+Uint32 (*tickSource)() = sdlTicks;

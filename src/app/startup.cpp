@@ -1,0 +1,178 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "../render/ball.h"
+#include "../render/font.h"
+#include "../render/tunnel.h"
+#include "game.h"
+
+namespace {
+
+void quitSdl()
+{
+    SDL_Quit();
+}
+
+[[noreturn]] void failImage(const char* name, const char* reason)
+{
+    std::fprintf(stderr, "Unable to load %s: %s\n", name, reason);
+    std::exit(1);
+}
+
+// Ends the game when an image is too small for what it is used for, so that
+// no drawing routine reads outside it.
+void requireSize(const char* name, const SDL_Surface* image, bool bigEnough, const char* need)
+{
+    if (bigEnough)
+        return;
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "the image is %dx%d, %s", image->w, image->h, need);
+    failImage(name, reason);
+}
+
+// Sets or clears the direction flags of joystick buttons 0 to 7, counter-
+// clockwise from up; the diagonals carry two flags.
+void setButtonFlags(int button, int value)
+{
+    switch (button) {
+    case 0: game.keyUp = value; break;
+    case 1: game.keyUp = value; game.keyLeft = value; break;
+    case 2: game.keyLeft = value; break;
+    case 3: game.keyLeft = value; game.keyDown = value; break;
+    case 4: game.keyDown = value; break;
+    case 5: game.keyDown = value; game.keyRight = value; break;
+    case 6: game.keyRight = value; break;
+    case 7: game.keyRight = value; game.keyUp = value; break;
+    default: break;
+    }
+}
+
+void setKeyFlag(SDLKey key, int value)
+{
+    switch (key) {
+    case SDLK_UP: game.keyUp = value; break;
+    case SDLK_DOWN: game.keyDown = value; break;
+    case SDLK_RIGHT: game.keyRight = value; break;
+    case SDLK_LEFT: game.keyLeft = value; break;
+    default: break;
+    }
+}
+
+void requestNextLevel()
+{
+    if (game.phase == PHASE_FINISHED)
+        game.nextPhase = PHASE_GET_READY;
+}
+
+} // namespace
+
+SDL_Surface* loadImage(const char* name)
+{
+    SDL_RWops* stream = SDL_RWFromFile(name, "rb");
+    if (!stream)
+        failImage(name, SDL_GetError());
+    SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
+    if (!decoded)
+        failImage(name, SDL_GetError());
+    SDL_Surface* converted = SDL_ConvertSurface(decoded, game.screen->format, 0);
+    SDL_FreeSurface(decoded);
+    if (!converted)
+        failImage(name, SDL_GetError());
+    return converted;
+}
+
+void closeJoystick()
+{
+    if (game.joystick) {
+        SDL_JoystickClose(game.joystick);
+        game.joystick = nullptr;
+    }
+}
+
+void loadAssets()
+{
+    game.texture = loadImage("texture17.bmp");
+    requireSize("texture17.bmp", game.texture, game.texture->w >= 256 && game.texture->h >= 256,
+                "the tunnel needs at least 256x256");
+    buildTunnelTables();
+    makeBallDots();
+    if (SDL_NumJoysticks() > 0)
+        game.joystick = SDL_JoystickOpen(0);
+    game.coinCount = 0;
+    game.coins = nullptr;
+    game.tiles = nullptr;
+    game.wallMask = nullptr;
+    game.levelName = nullptr;
+    game.score = 0;
+    game.levelNumber = 0;
+    game.phase = PHASE_NONE;
+    game.nextPhase = PHASE_GET_READY;
+    game.tileSheet = loadImage("tiles2.bmp");
+    requireSize("tiles2.bmp", game.tileSheet, game.tileSheet->w >= 32 && game.tileSheet->h >= 320,
+                "the tile sheet needs at least 32x320 (ten 32x32 tiles)");
+    game.font = loadImage("font.bmp");
+    requireSize("font.bmp", game.font, game.font->w >= 1 && game.font->h >= game.font->w,
+                "the font needs at least one square cell");
+    measureGlyphs();
+}
+
+bool handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        setKeyFlag(event.key.keysym.sym, 1);
+        break;
+    case SDL_KEYUP:
+        setKeyFlag(event.key.keysym.sym, 0);
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+            return true;
+        if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE)
+            requestNextLevel();
+        break;
+    case SDL_JOYBUTTONDOWN:
+        setButtonFlags(event.jbutton.button, 1);
+        break;
+    case SDL_JOYBUTTONUP:
+        setButtonFlags(event.jbutton.button, 0);
+        if (event.jbutton.button == 9)
+            return true;
+        if (event.jbutton.button == 8)
+            requestNextLevel();
+        break;
+    case SDL_QUIT:
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+int runGame(int argc, char** argv)
+{
+    (void)argc;
+    (void)argv;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        std::fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    // Run at exit in reverse: the joystick is closed before SDL shuts down.
+    std::atexit(quitSdl);
+    std::atexit(closeJoystick);
+    game.screen = SDL_SetVideoMode(320, 240, 32, 0);
+    SDL_ShowCursor(0);
+    if (!game.screen) {
+        std::fprintf(stderr, "Unable to set up video: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    loadAssets();
+    for (;;) {
+        advanceFrame();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (handleEvent(event))
+                return 0;
+        }
+    }
+}

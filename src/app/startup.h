@@ -1,0 +1,20 @@
+// Start-up, the main loop and input events.
+#ifndef ROLLAWAY_STARTUP_H
+#define ROLLAWAY_STARTUP_H
+
+#include "SDL.h"
+
+// Starts SDL and the video mode, loads everything, runs the main loop.
+// Returns 0 when the player quits; ends the process with 1 on a start-up failure.
+int runGame(int argc, char** argv);
+// Images, tables and the record's start values, in start-up order.
+void loadAssets();
+// Exit handler: closes the joystick when one was opened.
+void closeJoystick();
+// Loads a BMP and converts it to the screen's format. Ends the process with
+// "Unable to load NAME: reason" and status 1 when that fails.
+SDL_Surface* loadImage(const char* name);
+// Handles one queued event; true when it asks to quit.
+bool handleEvent(const SDL_Event& event);
+
+#endif

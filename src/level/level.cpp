@@ -1,0 +1,283 @@
+#include "level.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "../app/clock.h"
+#include "../app/game.h"
+
+namespace {
+
+const int BUFFER_BYTES = MAX_FIELD_BYTES + 1;
+
+// The TileCode of a cell character, or -1 for a byte that is no cell character.
+int cellCode(int c)
+{
+    switch (c) {
+    case '.': return TILE_VOID;
+    case '_': return TILE_FLOOR;
+    case 'S': return TILE_START;
+    case 'E': return TILE_EXIT;
+    case 'o': return TILE_COIN;
+    case '<': return TILE_PUSH_LEFT;
+    case '>': return TILE_PUSH_RIGHT;
+    case '^': return TILE_PUSH_UP;
+    case 'v': return TILE_PUSH_DOWN;
+    case '#': return TILE_WALL;
+    case '=': return TILE_SLIPPERY;
+    case '~': return TILE_ROUGH;
+    default: return -1;
+    }
+}
+
+// Reads one field (up to the next "@", which is consumed, or the end of the
+// file) into buffer. Bytes past the buffer's room are skipped, not stored.
+// Returns true when the field was cut; *ended is set when the file ended.
+bool readField(std::FILE* file, char* buffer, bool* ended)
+{
+    int length = 0;
+    bool cut = false;
+    *ended = false;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == EOF) {
+            *ended = true;
+            break;
+        }
+        if (c == '@')
+            break;
+        if (length < MAX_FIELD_BYTES)
+            buffer[length++] = static_cast<char>(c);
+        else
+            cut = true;
+    }
+    buffer[length] = '\0';
+    return cut;
+}
+
+char* copyText(const char* text)
+{
+    size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+} // namespace
+
+bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char** error)
+{
+    level = LevelFile();
+    char buffer[BUFFER_BYTES];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+
+    // Width: the bytes before the first line end. A file without any line
+    // end has one row that ends with the file.
+    long width = 0;
+    int rowEnd = EOF;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == EOF)
+            break;
+        if (c == '\n' || c == '\r') {
+            rowEnd = c;
+            break;
+        }
+        if (width <= MAX_LEVEL_CELLS)
+            ++width;
+    }
+    if (width == 0) {
+        *error = "the first line is empty, so the board has no cells";
+        return false;
+    }
+    if (width > MAX_LEVEL_CELLS) {
+        *error = "the first line is longer than 4194304 cells";
+        return false;
+    }
+
+    // Height: one plus every row end up to the first "@" after the first line.
+    long height = 1;
+    int last = rowEnd;
+    while (last != EOF && last != '@') {
+        last = std::fgetc(file);
+        if (last == rowEnd) {
+            ++height;
+            if (height * width > MAX_LEVEL_CELLS) {
+                *error = "the board has more than 4194304 cells";
+                return false;
+            }
+        }
+    }
+    if (std::ferror(file)) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    std::rewind(file);
+
+    long cells = width * height;
+    level.width = static_cast<int>(width);
+    level.height = static_cast<int>(height);
+    // Cells the file leaves unset play as plain floor, the same on every run.
+    level.tiles = new unsigned char[cells];
+    std::memset(level.tiles, TILE_FLOOR, cells);
+
+    // Fill from the cell bytes alone, in file order; blanks are skipped.
+    long index = 0;
+    while (index < cells) {
+        int c = std::fgetc(file);
+        if (c == EOF)
+            break;
+        if (c <= 0x20)
+            continue;
+        int code = cellCode(c);
+        if (code >= 0)
+            level.tiles[index] = static_cast<unsigned char>(code);
+        ++index;
+    }
+
+    // Sections: skip to the next "@", then the time limit and the title.
+    level.timeLimit = 10;
+    int c;
+    do {
+        c = std::fgetc(file);
+    } while (c != EOF && c != '@');
+    if (c == '@') {
+        level.hasSections = true;
+        bool ended = false;
+        level.fieldCut = readField(file, buffer, &ended);
+        long limit = std::strtol(buffer, nullptr, 10);
+        if (limit > MAX_TIME_LIMIT)
+            limit = MAX_TIME_LIMIT;
+        if (limit < -MAX_TIME_LIMIT)
+            limit = -MAX_TIME_LIMIT;
+        level.timeLimit = static_cast<int>(limit);
+        // A file that ends inside the time-limit field has no title: it gets
+        // an empty one, as a file that ends right after that field does.
+        if (readField(file, buffer, &ended))
+            level.fieldCut = true;
+    }
+    level.title = copyText(buffer);
+    return true;
+}
+
+void freeLevel(LevelFile& level)
+{
+    delete[] level.tiles;
+    delete[] level.title;
+    level.tiles = nullptr;
+    level.title = nullptr;
+}
+
+void installLevel(LevelFile& level)
+{
+    game.rollDistance = 0;
+    game.keyDown = 0;
+    game.velX = 0;
+    game.velY = 0;
+    game.driveX = 0;
+    game.driveY = 0;
+    game.keyLeft = 0;
+    game.keyRight = 0;
+    game.keyUp = 0;
+
+    delete[] game.tiles;
+    delete[] game.wallMask;
+    delete[] game.levelName;
+    game.levelWidth = level.width;
+    game.levelHeight = level.height;
+    game.tiles = level.tiles;
+    game.levelName = level.title;
+    game.timeLimit = level.timeLimit;
+    level.tiles = nullptr;
+    level.title = nullptr;
+
+    const int w = game.levelWidth;
+    const int h = game.levelHeight;
+    const int cells = w * h;
+    game.wallMask = new unsigned char[cells]();
+    unsigned char* tiles = game.tiles;
+    unsigned char* mask = game.wallMask;
+
+    // One pass: the start cell (the last one wins), the wall bits each wall
+    // gives its neighbours on the board, and the number of coins.
+    game.coinCount = 0;
+    for (int i = 0; i < cells; ++i) {
+        const int column = i % w;
+        const int row = i / w;
+        if (tiles[i] == TILE_START) {
+            game.startX = static_cast<float>(column * 32 + 16);
+            game.startY = static_cast<float>(row * 32 + 16);
+        }
+        if (tiles[i] == TILE_WALL) {
+            const bool up = row > 0, down = row < h - 1;
+            const bool left = column > 0, right = column < w - 1;
+            if (up && left) mask[i - w - 1] |= WALL_SE;
+            if (up) mask[i - w] |= WALL_S;
+            if (up && right) mask[i - w + 1] |= WALL_SW;
+            if (left) mask[i - 1] |= WALL_E;
+            if (right) mask[i + 1] |= WALL_W;
+            if (down && left) mask[i + w - 1] |= WALL_NE;
+            if (down) mask[i + w] |= WALL_N;
+            if (down && right) mask[i + w + 1] |= WALL_NW;
+        }
+        if (tiles[i] == TILE_COIN)
+            ++game.coinCount;
+    }
+
+    delete[] game.coins;
+    game.coins = new Coin[game.coinCount];
+    game.coinCount = 0;
+    for (int i = 0; i < cells; ++i) {
+        if (tiles[i] != TILE_COIN)
+            continue;
+        Coin& coin = game.coins[game.coinCount++];
+        coin.x = static_cast<float>(i % w * 32 + 16);
+        coin.y = static_cast<float>(i / w * 32 + 16);
+        coin.color = 0xFFFF00;
+        coin.radius = 8;
+        coin.taken = 0;
+    }
+
+    if (game.ballDots && game.ballDotsRest)
+        std::memcpy(game.ballDots, game.ballDotsRest, 30 * sizeof(float));
+
+    game.coinsTaken = 0;
+    game.ballX = game.startX;
+    game.ballY = game.startY;
+    game.cameraX = 160 - game.startX;
+    game.cameraY = 120 - game.startY;
+    game.simClock = readTicks();
+    game.levelStartTime = readTicks();
+}
+
+void loadLevel()
+{
+    char name[BUFFER_BYTES];
+    for (;;) {
+        std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
+        std::FILE* file = std::fopen(name, "rb");
+        if (!file) {
+            // After the last level the game starts again at level 0.
+            if (game.levelNumber != 0) {
+                game.levelNumber = 0;
+                continue;
+            }
+            std::fprintf(stderr, "Unable to open %s: %s\n", name, std::strerror(errno));
+            std::exit(1);
+        }
+        LevelFile level;
+        const char* error = nullptr;
+        bool ok = readLevel(file, name, level, &error);
+        std::fclose(file);
+        if (ok) {
+            installLevel(level);
+            return;
+        }
+        std::fprintf(stderr, "Unable to read %s: %s\n", name, error);
+        if (game.levelNumber == 0)
+            std::exit(1);
+        game.levelNumber = 0;
+    }
+}

@@ -1,0 +1,45 @@
+// Level files: reading a board from its text file and putting it into play.
+#ifndef ROLLAWAY_LEVEL_H
+#define ROLLAWAY_LEVEL_H
+
+#include <cstdio>
+
+// Largest board the game accepts, in cells (2048 x 2048).
+const long MAX_LEVEL_CELLS = 4194304;
+// Longest time-limit or title field, in bytes; longer fields are cut.
+const int MAX_FIELD_BYTES = 79;
+// Time limits are clamped to this many seconds either way, so that the bonus,
+// the score and the "Time:" line stay far from integer overflow.
+const int MAX_TIME_LIMIT = 99999;
+
+// A level as its file gives it, before it is put into play.
+struct LevelFile {
+    int width;
+    int height;
+    unsigned char* tiles;   // width x height TileCodes, new[]
+    int timeLimit;          // seconds, 10 when the file has no sections
+    char* title;            // new[], NUL-terminated
+    bool hasSections;       // an "@" followed the board
+    bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
+};
+
+// Reads a level from an open stream, byte by byte. `name` is the title of a
+// file without sections. On success the caller owns level.tiles and
+// level.title. On failure returns false with a reason in *error and leaves
+// nothing allocated.
+bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char** error);
+
+// Frees what readLevel allocated.
+void freeLevel(LevelFile& level);
+
+// Puts a level into play: replaces the grids, coins and title with the new
+// ones (taking ownership of the level's arrays), builds the wall mask and
+// coin list, puts the ball on the start cell and restarts the clocks.
+void installLevel(LevelFile& level);
+
+// Loads level file levelNumber (falling back to level 0 when it is missing or
+// unreadable) and prepares the record for a fresh attempt. Ends the process
+// with status 1 when level 0 itself cannot be used.
+void loadLevel();
+
+#endif

@@ -1,0 +1,4 @@
+// Temporary body until the physics lands.
+#include "walls.h"
+
+void collideWalls() {}
