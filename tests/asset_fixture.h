@@ -1,0 +1,77 @@
+// A folder with small stand-in images and level files, and the dummy video
+// mode, so that the real loadAssets and advanceFrame can run in a test.
+#ifndef ROLLAWAY_ASSET_FIXTURE_H
+#define ROLLAWAY_ASSET_FIXTURE_H
+
+#include <string>
+
+#include "SDL.h"
+#include "level_fixture.h"
+
+// Writes a w x h BMP of the given depth, each pixel from colour(x, y).
+inline void writeImage(const std::string& name, int w, int h, int depth,
+                       Uint32 (*colour)(int x, int y))
+{
+    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(image->pixels)[y * (image->pitch / 4) + x] = colour(x, y);
+    SDL_Surface* saved = image;
+    if (depth != 32) {
+        SDL_PixelFormat format = *image->format;
+        format.BitsPerPixel = static_cast<Uint8>(depth);
+        format.BytesPerPixel = static_cast<Uint8>(depth / 8);
+        if (depth == 16) {
+            format.Rmask = 0xF800; format.Gmask = 0x07E0; format.Bmask = 0x001F;
+            format.Rshift = 11; format.Gshift = 5; format.Bshift = 0;
+            format.Rloss = 3; format.Gloss = 2; format.Bloss = 3;
+        }
+        saved = SDL_ConvertSurface(image, &format, 0);
+        ASSERT_NE(saved, nullptr);
+    }
+    ASSERT_EQ(SDL_SaveBMP(saved, name.c_str()), 0);
+    if (saved != image)
+        SDL_FreeSurface(saved);
+    SDL_FreeSurface(image);
+}
+
+inline Uint32 textureColour(int x, int y)
+{
+    return static_cast<Uint32>((x << 16) | (y << 8) | ((x ^ y) & 0xFF));
+}
+
+inline Uint32 tileColour(int x, int y)
+{
+    return static_cast<Uint32>(0x101010 * (y / 32) + x);
+}
+
+// Each glyph cell inks its columns 2 to 9 on every other row.
+inline Uint32 fontColour(int x, int y)
+{
+    return (x >= 2 && x <= 9 && y % 2 == 0) ? 0xFFFFFF : 0;
+}
+
+class AssetFolder : public LevelFolder {
+protected:
+    void SetUp() override
+    {
+        LevelFolder::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        game.screen = SDL_SetVideoMode(320, 240, 32, 0);
+        ASSERT_NE(game.screen, nullptr) << SDL_GetError();
+        writeImage("texture17.bmp", 256, 256, 32, textureColour);
+        writeImage("tiles2.bmp", 32, 320, 32, tileColour);
+        writeImage("font.bmp", 16, 16 * 94, 32, fontColour);
+        writeLevel(0, "S_E\n@30@Zero@");
+    }
+
+    void TearDown() override
+    {
+        SDL_Quit();
+        LevelFolder::TearDown();
+    }
+};
+
+#endif
