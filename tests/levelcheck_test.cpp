@@ -1,0 +1,204 @@
+// The level checker run as level makers run it: the built program on small
+// level files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SDL.h"
+
+namespace {
+
+struct CheckRun {
+    int status;
+    std::string output;
+};
+
+class LevelCheck : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/levelcheck_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        writeFont(dir + "/font.bmp", 10);
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // A 16-pixel font strip for codes 33 to 126 in which every glyph advances
+    // by `advance` pixels, except "|", which advances by 1. A space advances
+    // by 8 (half the cell).
+    static void writeFont(const std::string& path, int advance)
+    {
+        const int w = 16, cells = 94;
+        SDL_Surface* strip = SDL_CreateRGBSurface(SDL_SWSURFACE, w, w * cells, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        ASSERT_NE(strip, nullptr);
+        SDL_FillRect(strip, nullptr, 0);
+        Uint32* pixels = static_cast<Uint32*>(strip->pixels);
+        const int pitch = strip->pitch / 4;
+        for (int k = 0; k < cells; ++k) {
+            int left = 2, right = 33 + k == '|' ? 3 : 2 + advance;
+            pixels[(k * w + 8) * pitch + left] = 0xFFFFFF;
+            pixels[(k * w + 9) * pitch + right] = 0x404040;
+        }
+        ASSERT_EQ(SDL_SaveBMP(strip, path.c_str()), 0);
+        SDL_FreeSurface(strip);
+    }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = dir + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return path;
+    }
+
+    static CheckRun run(const std::string& arguments)
+    {
+        std::string command = std::string(ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + " 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        CheckRun result{-1, ""};
+        if (!pipe)
+            return result;
+        char chunk[512];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            result.output.append(chunk, n);
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+const char* const EXAMPLE = "#######\n#S_o_E#\n#_~=_.#\n#######\n@30@First steps@\n";
+
+TEST_F(LevelCheck, CleanLevelPrintsItsSummaryAndPasses)
+{
+    std::string path = write("level1.txt", EXAMPLE);
+    CheckRun r = run("'" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("board 7x4, time limit 30s, title 'First steps', start at column 1 row 1, 1 exit, 1 coin"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("0 errors, 0 warnings"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("warning:"), std::string::npos) << r.output;
+
+    // The same board with "\r\n" or "\r" line ends is just as clean.
+    for (const char* end : {"\r\n", "\r"}) {
+        std::string text = EXAMPLE;
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += std::strlen(end))
+            text.replace(at, 1, end);
+        CheckRun other = run("--quiet '" + write("other.txt", text) + "'");
+        EXPECT_EQ(other.status, 0) << other.output;
+        EXPECT_EQ(other.output, "");
+    }
+}
+
+TEST_F(LevelCheck, QuietPrintsOnlyProblems)
+{
+    std::string good = write("good.txt", EXAMPLE);
+    std::string bad = write("bad.txt", "#####\n#S__#\n#####\n@20@No way out@\n");
+    CheckRun r = run("--quiet '" + good + "' '" + bad + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, bad + ": error: no exit 'E': the level cannot be finished\n");
+}
+
+struct Case {
+    const char* name;
+    const char* file;       // level file bytes
+    const char* expected;   // a line of the report, from the line number on
+    int status;
+};
+
+// One fixture for each message; `expected` follows "FILE:".
+const Case CASES[] = {
+    {"no start", "#####\n#__E#\n#####\n@20@T@\n", " error: no start cell 'S'", 1},
+    {"no exit", "#####\n#S__#\n#####\n@20@T@\n", " error: no exit 'E'", 1},
+    {"exit behind a hole", "######\n#S_.E#\n######\n@20@T@\n",
+     "2:2: error: no exit can be reached from the start", 1},
+    {"exit behind a wall", "######\n#S_#E#\n######\n@20@T@\n",
+     "2:2: error: no exit can be reached from the start", 1},
+    {"exit only diagonally", "####\n#S##\n##E#\n####\n@20@T@\n",
+     "2:2: error: no exit can be reached from the start", 1},
+    {"long time field", "#SE#\n@00000000000000000000000000000000000000000000000000000000000000000000000000000020@T@\n",
+     "2:2: error: the time-limit field is 80 bytes long, more than 79", 1},
+    {"long title", "#SE#\n@20@12345678901234567890123456789012345678901234567890123456789012345678901234567890@\n",
+     "2:5: error: the title is 80 bytes long, more than 79", 1},
+    {"unreadable board", "\n#SE#\n@20@T@\n", "1:1: error: the game cannot read this board", 1},
+    {"short row", "#####\n#S_E\n#####\n@20@T@\n", "2:1: warning: row 2 has 4 cells, the board is 5 wide", 0},
+    {"blank in first line", "#### \n#SE#\n####\n@20@T@\n", "1:5: warning: blank in the first line", 0},
+    {"empty line before @", "####\n#SE#\n####\n\n@20@T@\n", "4:1: warning: empty line before \"@\"", 0},
+    {"last row without line end", "####\n#SE#\n####@20@T@\n", "3:1: warning: no line end before \"@\"", 0},
+    {"stranger byte", "#####\n#SxE#\n#####\n@20@T@\n", "2:3: warning: 'x' is not a cell character", 0},
+    {"high byte", "#####\n#S\xC3" "E#\n#####\n@20@T@\n", "2:3: warning: byte 0xC3 is not a cell character", 0},
+    {"title with line end", "####\n#SE#\n####\n@20@Two\nlines@\n", "4:8: warning: the title holds a line end", 0},
+    {"title with control byte", "####\n#SE#\n####\n@20@A\x01" "B@\n", "4:6: warning: the title holds byte 0x01", 0},
+    {"title closed by the file's end", "####\n#SE#\n####\n@20@Open\n",
+     "4:9: warning: the title holds a line end, which the status line cannot show; close the title with \"@\"", 0},
+    {"two starts", "######\n#S_SE#\n######\n@20@T@\n",
+     "2:2: warning: several start cells: the ball starts on the last one, at column 3 row 1", 0},
+    {"no sections", "####\n#SE#\n####\n", " warning: no \"@\" section: the time limit is 10", 0},
+    // Every glyph advances 10, a space 8: "'" + 13 glyphs + "', time limit:30s"
+    // is 314 pixels, whose shadow ends at column 319.
+    {"status line that just fits", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA @\n", nullptr, 0},
+    {"status line one pixel too wide", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA |@\n",
+     "4:5: warning: the status line \"'AAAAAAAAAAAAA |', time limit:30s\" is 315 pixels wide and runs 1 pixels past "
+     "the right edge of the screen",
+     0},
+};
+
+TEST_F(LevelCheck, ReportsEachProblemWithItsPlace)
+{
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::string path = write("case.txt", c.file);
+        CheckRun r = run("'" + path + "'");
+        EXPECT_EQ(r.status, c.status) << r.output;
+        if (c.expected) {
+            EXPECT_NE(r.output.find(path + ":" + c.expected), std::string::npos) << r.output;
+        } else {
+            EXPECT_EQ(r.output.find("warning:"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        }
+    }
+}
+
+TEST_F(LevelCheck, CellsTheReaderLeavesUnsetCountAsFloorForTheWayOut)
+{
+    CheckRun r = run("'" + write("case.txt", "######\n#SxxE#\n######\n@20@T@\n") + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+}
+
+TEST_F(LevelCheck, NamedFontOverridesTheOneBesideTheLevel)
+{
+    // Beside the level every glyph advances 10 and the line fits; the named
+    // font's glyphs advance 11, which makes it 13 pixels too wide.
+    writeFont(dir + "/wide.bmp", 11);
+    std::string path = write("case.txt", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA @\n");
+    EXPECT_EQ(run("--quiet '" + path + "'").output, "");
+    CheckRun r = run("--quiet --font '" + dir + "/wide.bmp' '" + path + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("runs 29 pixels past"), std::string::npos) << r.output;
+}
+
+TEST_F(LevelCheck, BadCommandLine)
+{
+    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run("--frobnicate x.txt").status, 2);
+    EXPECT_EQ(run("--font '" + dir + "/missing.bmp' x.txt").status, 2);
+    CheckRun r = run("'" + dir + "/missing.txt'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("error: cannot open the file"), std::string::npos) << r.output;
+}
+
+} // namespace

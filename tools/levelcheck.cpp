@@ -1,0 +1,549 @@
+// levelcheck: reads level files the way the game does and reports what a
+// level maker would want to know before playing them.
+//
+//   levelcheck [--quiet] [--font PATH] FILE...
+//
+// For each file it prints the board size, time limit, title, start cell and
+// the number of exits and coins, then every problem as
+// "FILE:LINE:COLUMN: error|warning: text". Exit status 1 when any file has an
+// error, 2 on a bad command line, else 0.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "SDL.h"
+#include "app/game.h"
+#include "level/level.h"
+
+namespace {
+
+bool quiet = false;
+
+// Glyph advances of the shipped font, measured the way the game measures
+// them at start-up.
+struct FontMetrics {
+    bool loaded = false;
+    int cellWidth = 0;
+    int cells = 0;
+    int advance[256] = {};
+};
+
+struct Problem {
+    bool error;
+    long offset;   // byte offset in the file, or -1 when it has no place
+    std::string text;
+};
+
+bool isCellByte(int c)
+{
+    return std::strchr("._SEo<>^v#=~", c) != nullptr && c != 0;
+}
+
+std::string showByte(unsigned char c)
+{
+    char text[16];
+    if (c > 0x20 && c < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", c);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", c);
+    return text;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return "'" + out + "'";
+}
+
+bool readWholeFile(const char* path, std::vector<unsigned char>& bytes)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(file);
+    return true;
+}
+
+// Line and column (both from 1) of every byte. A line end belongs to the line
+// it ends; "\r\n" is one line end.
+struct Lines {
+    std::vector<int> line;
+    std::vector<int> column;
+    void build(const std::vector<unsigned char>& bytes)
+    {
+        int l = 1, c = 1;
+        line.resize(bytes.size() + 1);
+        column.resize(bytes.size() + 1);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            line[i] = l;
+            column[i] = c++;
+            bool ends = bytes[i] == '\n' ||
+                        (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n'));
+            if (ends) {
+                ++l;
+                c = 1;
+            }
+        }
+        line[bytes.size()] = l;
+        column[bytes.size()] = c;
+    }
+};
+
+bool loadFont(const std::string& path, FontMetrics& font)
+{
+    SDL_Surface* image = SDL_LoadBMP(path.c_str());
+    if (!image)
+        return false;
+    // The game's screen format: ink is every pixel whose word is not 0.
+    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface* strip = format ? SDL_ConvertSurface(image, format->format, SDL_SWSURFACE) : nullptr;
+    SDL_FreeSurface(image);
+    if (format)
+        SDL_FreeSurface(format);
+    if (!strip)
+        return false;
+    const int w = strip->w;
+    if (w < 1 || strip->h < w) {
+        SDL_FreeSurface(strip);
+        return false;
+    }
+    font.cellWidth = w;
+    font.cells = strip->h / w;
+    if (font.cells > 223)
+        font.cells = 223;   // codes 33 to 255
+    SDL_LockSurface(strip);
+    const Uint32* pixels = static_cast<const Uint32*>(strip->pixels);
+    const int pitch = strip->pitch / 4;
+    for (int k = 0; k < font.cells; ++k) {
+        int left = w, right = 0;
+        for (int r = 0; r < w; ++r)
+            for (int col = 0; col < w; ++col)
+                if (pixels[(k * w + r) * pitch + col] != 0) {
+                    if (col < left) left = col;
+                    if (col > right) right = col;
+                }
+        // An empty cell is taken as advancing by nothing: the widest reading.
+        font.advance[33 + k] = left <= right ? right - left : 0;
+    }
+    SDL_UnlockSurface(strip);
+    SDL_FreeSurface(strip);
+    font.advance[32] = w / 2;
+    font.loaded = true;
+    return true;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string programDirectory(const char* argv0)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        return directoryOf(self);
+    }
+    return directoryOf(argv0);
+}
+
+bool fileExists(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
+class Checker {
+public:
+    Checker(const char* path, const FontMetrics& font) : path(path), font(font) {}
+
+    // Returns true when the file has an error.
+    bool run()
+    {
+        if (!readWholeFile(path, bytes)) {
+            report(true, -1, std::string("cannot open the file: ") + std::strerror(errno));
+            return finish();
+        }
+        lines.build(bytes);
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file) {
+            report(true, -1, std::string("cannot open the file: ") + std::strerror(errno));
+            return finish();
+        }
+        const char* reason = "";
+        const std::string name = baseName(path);
+        bool ok = readLevel(file, name.c_str(), level, &reason);
+        std::fclose(file);
+        if (!ok) {
+            report(true, 0, std::string("the game cannot read this board: ") + reason);
+            return finish();
+        }
+        scanBoard();
+        summary();
+        checkLines();
+        checkCells();
+        checkSections();
+        freeLevel(level);
+        return finish();
+    }
+
+private:
+    const char* path;
+    const FontMetrics& font;
+    std::vector<unsigned char> bytes;
+    Lines lines;
+    LevelFile level = LevelFile();
+    std::vector<Problem> problems;
+
+    // Where the game's reading puts things, as byte offsets.
+    long boardEnd = 0;           // the "@" that ends the board, or the file's size
+    int rowEnd = -1;
+    std::vector<long> cellOffset;  // byte of each filled cell
+    long timeStart = -1, timeEnd = -1, titleStart = -1, titleEnd = -1;
+    bool titleClosed = false;
+
+    void report(bool error, long offset, const std::string& text)
+    {
+        problems.push_back({error, offset, text});
+    }
+
+    long cellAt(int column, int row) const { return cellOffset[static_cast<size_t>(row) * level.width + column]; }
+
+    bool finish()
+    {
+        // In file order; problems of the file as a whole come first.
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const Problem& a, const Problem& b) { return a.offset < b.offset; });
+        bool anyError = false;
+        int errors = 0, warnings = 0;
+        for (const Problem& p : problems) {
+            if (p.error) {
+                anyError = true;
+                ++errors;
+            } else {
+                ++warnings;
+            }
+            if (p.offset >= 0)
+                std::printf("%s:%d:%d: %s: %s\n", path, lines.line[p.offset], lines.column[p.offset],
+                            p.error ? "error" : "warning", p.text.c_str());
+            else
+                std::printf("%s: %s: %s\n", path, p.error ? "error" : "warning", p.text.c_str());
+        }
+        if (!quiet)
+            std::printf("%s: %d error%s, %d warning%s\n", path, errors, errors == 1 ? "" : "s", warnings,
+                        warnings == 1 ? "" : "s");
+        return anyError;
+    }
+
+    // Follows the game's reading over the raw bytes to learn where each
+    // filled cell and each field lies.
+    void scanBoard()
+    {
+        const long size = static_cast<long>(bytes.size());
+        long i = 0;
+        while (i < size && bytes[i] != '\n' && bytes[i] != '\r')
+            ++i;
+        boardEnd = size;
+        if (i < size) {
+            rowEnd = bytes[i];
+            for (long j = i + 1; j < size; ++j)
+                if (bytes[j] == '@') {
+                    boardEnd = j;
+                    break;
+                }
+        }
+        const long cells = static_cast<long>(level.width) * level.height;
+        cellOffset.assign(cells, -1);
+        long index = 0, pos = 0;
+        while (index < cells && pos < size) {
+            if (bytes[pos] > 0x20)
+                cellOffset[index++] = pos;
+            ++pos;
+        }
+        while (pos < size && bytes[pos] != '@')
+            ++pos;
+        if (pos >= size)
+            return;
+        timeStart = ++pos;
+        while (pos < size && bytes[pos] != '@')
+            ++pos;
+        timeEnd = pos;
+        if (pos >= size)
+            return;
+        titleStart = ++pos;
+        while (pos < size && bytes[pos] != '@')
+            ++pos;
+        titleEnd = pos;
+        titleClosed = pos < size;
+    }
+
+    void summary()
+    {
+        int starts = 0, exits = 0, coins = 0;
+        int startColumn = -1, startRow = -1;
+        for (int row = 0; row < level.height; ++row)
+            for (int column = 0; column < level.width; ++column) {
+                int t = level.tiles[static_cast<size_t>(row) * level.width + column];
+                if (t == TILE_START) {
+                    ++starts;
+                    startColumn = column;
+                    startRow = row;
+                }
+                exits += t == TILE_EXIT;
+                coins += t == TILE_COIN;
+            }
+        if (!quiet) {
+            std::printf("%s: board %dx%d, time limit %ds, title %s", path, level.width, level.height,
+                        level.timeLimit, quoted(level.title).c_str());
+            if (startColumn >= 0)
+                std::printf(", start at column %d row %d", startColumn, startRow);
+            else
+                std::printf(", no start");
+            std::printf(", %d exit%s, %d coin%s\n", exits, exits == 1 ? "" : "s", coins, coins == 1 ? "" : "s");
+        }
+
+        if (starts == 0)
+            report(true, -1, "no start cell 'S': the ball would start where the previous level's start was");
+        if (starts > 1) {
+            for (int i = 0; i < level.width * level.height; ++i)
+                if (level.tiles[i] == TILE_START && !(i % level.width == startColumn && i / level.width == startRow))
+                    report(false, cellOffset[i],
+                           "several start cells: the ball starts on the last one, at column " +
+                               std::to_string(startColumn) + " row " + std::to_string(startRow));
+        }
+        if (exits == 0)
+            report(true, -1, "no exit 'E': the level cannot be finished");
+        if (starts > 0 && exits > 0 && !exitReachable(startColumn, startRow))
+            report(true, cellAt(startColumn, startRow),
+                   "no exit can be reached from the start over cells that are neither holes nor walls");
+    }
+
+    bool exitReachable(int startColumn, int startRow) const
+    {
+        const int w = level.width, h = level.height;
+        std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+        std::vector<int> queue;
+        queue.push_back(startRow * w + startColumn);
+        seen[queue[0]] = 1;
+        for (size_t q = 0; q < queue.size(); ++q) {
+            int i = queue[q];
+            if (level.tiles[i] == TILE_EXIT)
+                return true;
+            int column = i % w, row = i / w;
+            const int next[4][2] = {{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h)
+                    continue;
+                int j = n[1] * w + n[0];
+                if (seen[j] || level.tiles[j] == TILE_VOID || level.tiles[j] == TILE_WALL)
+                    continue;
+                seen[j] = 1;
+                queue.push_back(j);
+            }
+        }
+        return false;
+    }
+
+    // Board lines as the game splits them: at each row-end byte up to the
+    // "@" that ends the board.
+    void checkLines()
+    {
+        if (rowEnd < 0)
+            return;
+        std::vector<long> rowStart{0};
+        std::vector<long> rowStop;
+        for (long i = 0; i < boardEnd; ++i)
+            if (bytes[i] == rowEnd) {
+                rowStop.push_back(i);
+                rowStart.push_back(i + 1);
+            }
+        bool emptyReported = false;
+        for (size_t r = 0; r < rowStop.size(); ++r) {
+            long from = rowStart[r], to = rowStop[r];
+            long cells = 0, firstCell = -1, firstBlank = -1;
+            for (long i = from; i < to; ++i) {
+                if (bytes[i] > 0x20) {
+                    ++cells;
+                    if (firstCell < 0)
+                        firstCell = i;
+                } else if (firstBlank < 0) {
+                    firstBlank = i;
+                }
+            }
+            if (r == 0) {
+                if (firstBlank >= 0)
+                    report(false, firstBlank,
+                           "blank in the first line: every byte there counts, so the board is " +
+                               std::to_string(level.width) + " cells wide and the rows no longer line up");
+                continue;
+            }
+            if (cells == 0) {
+                if (!emptyReported)
+                    report(false, to,
+                           "empty line before \"@\": every line end adds a board row, so the board runs on "
+                           "into the time limit and title");
+                emptyReported = true;
+                continue;
+            }
+            if (cells != level.width)
+                report(false, firstCell,
+                       "row " + std::to_string(r + 1) + " has " + std::to_string(cells) +
+                           " cells, the board is " + std::to_string(level.width) + " wide");
+        }
+        // Cell bytes after the last line end but before "@" make no row.
+        long from = rowStart.back();
+        for (long i = from; i < boardEnd; ++i)
+            if (bytes[i] > 0x20) {
+                report(false, i,
+                       std::string(boardEnd < static_cast<long>(bytes.size()) ? "no line end before \"@\""
+                                                                              : "no line end at the end of the file") +
+                           ": this row is not part of the board; every row ends with a line end");
+                break;
+            }
+    }
+
+    void checkCells()
+    {
+        for (long i = 0; i < boardEnd; ++i)
+            if (bytes[i] > 0x20 && !isCellByte(bytes[i]))
+                report(false, i, showByte(bytes[i]) + " is not a cell character: its cell plays as floor");
+    }
+
+    void checkSections()
+    {
+        if (timeStart < 0) {
+            report(false, -1,
+                   "no \"@\" section: the time limit is 10 and the title the file name; end the board with "
+                   "\"@TIME@TITLE@\"");
+            return;
+        }
+        if (timeEnd - timeStart > MAX_FIELD_BYTES)
+            report(true, timeStart,
+                   "the time-limit field is " + std::to_string(timeEnd - timeStart) + " bytes long, more than " +
+                       std::to_string(MAX_FIELD_BYTES));
+        if (titleStart < 0)
+            return;
+        if (titleEnd - titleStart > MAX_FIELD_BYTES)
+            report(true, titleStart,
+                   "the title is " + std::to_string(titleEnd - titleStart) + " bytes long, more than " +
+                       std::to_string(MAX_FIELD_BYTES));
+        for (long i = titleStart; i < titleEnd; ++i)
+            if (bytes[i] < 0x20 || bytes[i] == 0x7F) {
+                std::string what = bytes[i] == '\n' || bytes[i] == '\r' ? "a line end" : showByte(bytes[i]);
+                report(false, i,
+                       "the title holds " + what + ", which the status line cannot show" +
+                           (titleClosed ? "" : "; close the title with \"@\""));
+                break;
+            }
+        checkStatusWidth();
+    }
+
+    void checkStatusWidth()
+    {
+        if (!font.loaded)
+            return;
+        char line[MAX_FIELD_BYTES + 1];
+        std::snprintf(line, sizeof line, "'%s', time limit:%ds", level.title, level.timeLimit);
+        long width = 0;
+        for (const char* p = line; *p; ++p)
+            width += font.advance[static_cast<unsigned char>(*p)];
+        // The line starts at x 5 and its shadow reaches one column past the
+        // pen's end; that column must still be on the 320-pixel screen.
+        const long end = 5 + width + 1;
+        if (end > 320)
+            report(false, titleStart,
+                   "the status line \"" + std::string(line) + "\" is " + std::to_string(width) +
+                       " pixels wide and runs " + std::to_string(end - 320) +
+                       " pixels past the right edge of the screen");
+    }
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: levelcheck [--quiet] [--font PATH] FILE...\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fontPath;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quiet") == 0) {
+            quiet = true;
+        } else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) {
+            fontPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            for (++i; i < argc; ++i)
+                files.push_back(argv[i]);
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            usage();
+            return 2;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        usage();
+        return 2;
+    }
+
+    // One font for all files when it is named; otherwise the one beside each
+    // level file, then the one shipped with the game.
+    FontMetrics named;
+    if (!fontPath.empty() && !loadFont(fontPath, named)) {
+        std::fprintf(stderr, "levelcheck: cannot read the font %s: %s\n", fontPath.c_str(), SDL_GetError());
+        return 2;
+    }
+    bool noted = false;
+    bool anyError = false;
+    for (const char* file : files) {
+        FontMetrics found;
+        if (fontPath.empty()) {
+            const std::string candidates[] = {directoryOf(file) + "/font.bmp",
+                                              programDirectory(argv[0]) + "/../data/font.bmp"};
+            for (const std::string& candidate : candidates)
+                if (fileExists(candidate) && loadFont(candidate, found))
+                    break;
+            if (!found.loaded && !noted) {
+                std::fprintf(stderr, "levelcheck: note: no font.bmp found (try --font PATH); "
+                                     "the status-line width is not checked\n");
+                noted = true;
+            }
+        }
+        Checker checker(file, fontPath.empty() ? found : named);
+        if (checker.run())
+            anyError = true;
+    }
+    return anyError ? 1 : 0;
+}
