@@ -1,6 +1,131 @@
-// Temporary bodies until the renderer lands.
 #include "font.h"
 
-void measureGlyphs() {}
-void drawGlyph(int x, int y, int ch, int mode) { (void)x; (void)y; (void)ch; (void)mode; }
-void drawText(int x, int y, const char* text) { (void)x; (void)y; (void)text; }
+#include "../app/game.h"
+#include "pixels.h"
+
+namespace {
+
+const int FRAME_W = 320;
+const int FRAME_H = 240;
+const int GLYPH_SLOTS = 256;
+
+inline const Uint32* fontRow(const SDL_Surface* font, int row)
+{
+    return static_cast<const Uint32*>(font->pixels) + static_cast<unsigned>(row) * (font->pitch / 4u);
+}
+
+struct Average {
+    static Uint32 put(Uint32 ink, Uint32 under) { return blendAverage(ink, under); }
+};
+struct AddSaturate {
+    static Uint32 put(Uint32 ink, Uint32 under) { return blendAddSaturate(ink, under); }
+};
+struct Shadow {
+    static Uint32 put(Uint32 ink, Uint32 under) { return blendMultiply(ink ^ 0xFFFFFFu, under); }
+};
+struct Copy {
+    static Uint32 put(Uint32 ink, Uint32) { return ink; }
+};
+
+// One glyph's visible rows and columns; the mode is fixed per call so the
+// inner loop is one word test and, for ink, one blend.
+template <class Mode>
+void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int rowEnd, int colFirst, int colEnd)
+{
+    const int w = font->w;
+    SDL_Surface* screen = game.screen;
+    const unsigned stride = screen->pitch / 4u;
+    const int count = colEnd - colFirst;
+    for (int r = rowFirst; r < rowEnd; ++r) {
+        const Uint32* ink = fontRow(font, k * w + r) + game.glyphLeft[k] + colFirst;
+        Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + r) * stride + (x + colFirst);
+        for (int j = 0; j < count; ++j) {
+            const Uint32 g = ink[j];
+            if (g != 0)
+                out[j] = Mode::put(g, out[j]);
+        }
+    }
+}
+
+} // namespace
+
+void measureGlyphs()
+{
+    SDL_Surface* font = game.font;
+    const bool lock = SDL_MUSTLOCK(font);
+    if (lock && SDL_LockSurface(font) < 0)
+        return;
+    const int w = font->w;
+    int cells = font->h / w;
+    // The tables have 256 slots; cells past them could never be addressed.
+    if (cells > GLYPH_SLOTS)
+        cells = GLYPH_SLOTS;
+    for (int k = 0; k < cells; ++k) {
+        int left = w;
+        int right = 0;
+        for (int r = 0; r < w; ++r) {
+            const Uint32* row = fontRow(font, k * w + r);
+            for (int col = 0; col < w; ++col) {
+                if (row[col] != 0) {
+                    if (col < left)
+                        left = col;
+                    if (col > right)
+                        right = col;
+                }
+            }
+        }
+        if (left > right) {
+            // A cell without ink is an invisible glyph that keeps the pen still.
+            left = 0;
+            right = 0;
+        }
+        game.glyphLeft[k] = left;
+        game.glyphWidth[k] = right - left;
+    }
+    if (lock)
+        SDL_UnlockSurface(font);
+}
+
+void drawGlyph(int x, int y, int ch, int mode)
+{
+    // Space only moves the pen; codes below it (line ends a title may keep)
+    // have no glyph.
+    if (ch <= 32)
+        return;
+    const int k = ch - 33;
+    SDL_Surface* font = game.font;
+    const int w = font->w;
+    const int width = game.glyphWidth[k];
+    // Clip to the frame so that a long title cannot write past the screen.
+    const int rowFirst = y < 0 ? -y : 0;
+    const int rowEnd = y > FRAME_H - w ? FRAME_H - y : w;
+    const int colFirst = x < 0 ? -x : 0;
+    const int colEnd = x > FRAME_W - width ? FRAME_W - x : width;
+    if (rowFirst >= rowEnd || colFirst >= colEnd)
+        return;
+    const bool lock = SDL_MUSTLOCK(font);
+    if (lock && SDL_LockSurface(font) < 0)
+        return;
+    switch (mode) {
+    case 0: blitGlyph<Average>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
+    case 1: blitGlyph<AddSaturate>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
+    case -1: blitGlyph<Shadow>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
+    default: blitGlyph<Copy>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
+    }
+    if (lock)
+        SDL_UnlockSurface(font);
+}
+
+void drawText(int x, int y, const char* text)
+{
+    const int halfCell = game.font->w / 2;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const int code = *p;
+        drawGlyph(x + 1, y + 1, code, -1);
+        drawGlyph(x, y, code, 0);
+        if (code == 32)
+            x += halfCell;
+        else if (code > 32)
+            x += game.glyphWidth[code - 33];
+    }
+}

@@ -1,15 +1,207 @@
-// Temporary body until the renderer lands: lock, clear, present.
 #include "frame.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "../app/clock.h"
 #include "../app/game.h"
+#include "../sim/physics.h"
+#include "ball.h"
+#include "font.h"
+#include "pixels.h"
+#include "tunnel.h"
+
+namespace {
+
+const Uint32 BALL_BODY = 0x003F9F;
+const Uint32 BALL_FAR_DOTS = 0x7F7FFF;
+const Uint32 BALL_NEAR_DOTS = 0xFFFFFF;
+const int LINE_BYTES = 80;
+
+// Tile image of each cell code; -1 leaves the cell to the background.
+struct TileImages {
+    signed char index[256];
+    constexpr TileImages() : index()
+    {
+        index[TILE_VOID] = -1;
+        index[TILE_START] = 2;
+        index[TILE_EXIT] = 1;
+        index[TILE_PUSH_LEFT] = 7;
+        index[TILE_PUSH_RIGHT] = 5;
+        index[TILE_PUSH_UP] = 4;
+        index[TILE_PUSH_DOWN] = 6;
+        index[TILE_WALL] = 3;
+        index[TILE_SLIPPERY] = 9;
+        index[TILE_ROUGH] = 8;
+        // Floor, the coin's floor and every other code show plain floor (0).
+    }
+};
+constexpr TileImages tileImages;
+
+// Float progress through the phase: 1 after one second.
+float progress(int inPhase)
+{
+    return static_cast<float>(inPhase) / 1000.0f;
+}
+
+// Tunnel offsets that follow the camera across the board. A board without
+// cells has no place to follow, so it keeps the vanishing point centred.
+void tunnelOffsets(float* x, float* y)
+{
+    if (game.levelWidth == 0 || game.levelHeight == 0) {
+        *x = 160.0f;
+        *y = 120.0f;
+        return;
+    }
+    *x = (160.0f - game.cameraX) * 320.0f / static_cast<float>(game.levelWidth * 32);
+    *y = (120.0f - game.cameraY) * 240.0f / static_cast<float>(game.levelHeight * 32);
+}
+
+// The ball sinks from its place on the board into the tunnel's centre.
+void drawFallingBall(int inPhase, float offsetX, float offsetY)
+{
+    float p = progress(inPhase);
+    if (p > 1.0f) {
+        game.nextPhase = PHASE_GET_READY;
+        p = 1.0f;
+    }
+    const float k = (1.0f - p) * (1.0f - p);
+    const int tx = static_cast<int>(320.0f - offsetX);
+    const int ty = static_cast<int>(240.0f - offsetY);
+    const int cx = static_cast<int>(static_cast<float>(tx) * (1.0f - k) + (game.ballX + game.cameraX) * k);
+    const int cy = static_cast<int>(static_cast<float>(ty) * (1.0f - k) + (game.ballY + game.cameraY) * k);
+    drawBall(cx, cy, static_cast<int>(12.0f * k), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, 0.0f, 0.0f);
+}
+
+void drawBoard()
+{
+    const int width = game.levelWidth;
+    const unsigned char* cell = game.tiles;
+    for (int row = 0; row < game.levelHeight; ++row) {
+        for (int column = 0; column < width; ++column, ++cell) {
+            const int index = tileImages.index[*cell];
+            if (index < 0)
+                continue;
+            drawTile(static_cast<int>(static_cast<float>(column * 32) + game.cameraX),
+                     static_cast<int>(static_cast<float>(row * 32) + game.cameraY), index);
+        }
+    }
+}
+
+void drawCoins()
+{
+    for (int i = 0; i < game.coinCount; ++i) {
+        const Coin& coin = game.coins[i];
+        if (coin.taken)
+            continue;
+        fillCircle(static_cast<int>((coin.x + 2.0f) + game.cameraX), static_cast<int>((coin.y + 2.0f) + game.cameraY),
+                   coin.radius, 0x000000);
+        fillCircle(static_cast<int>(coin.x + game.cameraX), static_cast<int>(coin.y + game.cameraY), coin.radius,
+                   coin.color);
+    }
+}
+
+void drawPlayerBall(int inPhase)
+{
+    const int cx = static_cast<int>(game.ballX + game.cameraX);
+    const int cy = static_cast<int>(game.ballY + game.cameraY);
+    if (game.phase == PHASE_GET_READY) {
+        // The drop-in: large and spinning at first, landing at radius 12.
+        float p = progress(inPhase);
+        if (p > 1.0f) {
+            game.nextPhase = PHASE_GO;
+            p = 1.0f;
+        }
+        const float u = 1.0f - p;
+        drawBall(cx, cy, static_cast<int>(u * u * 200.0f + 12.0f), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS,
+                 u * 0.4f, u * 3.1415927f);
+        return;
+    }
+    const float direction = static_cast<float>(std::atan2(static_cast<double>(game.driveY),
+                                                          static_cast<double>(game.driveX)));
+    drawBall(cx, cy, 12, BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, game.rollDistance / 10.0f, direction);
+}
+
+void drawStatusLines()
+{
+    char line[LINE_BYTES];
+    // snprintf cuts a line that would not fit, such as one with a long title.
+    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
+    drawText(5, 5, line);
+    std::snprintf(line, sizeof line, "Score:%d", game.score);
+    drawText(5, 22, line);
+    int left = game.timeLimit - (game.simClock - game.levelStartTime) / 1000;
+    if (left < 0)
+        left = 0;
+    std::snprintf(line, sizeof line, "Time:%d", left);
+    drawText(5, 39, line);
+}
+
+void drawResultLines(int inPhase)
+{
+    char line[LINE_BYTES];
+    if (inPhase > 500) {
+        const float elapsed = static_cast<float>(game.simClock - game.levelStartTime) / 1000.0f;
+        int bonus = 25 * static_cast<int>(static_cast<float>(game.timeLimit) - elapsed);
+        if (bonus < 0)
+            bonus = 0;
+        std::snprintf(line, sizeof line, "Time:%0.2fs Bonus:%d", static_cast<double>(elapsed), bonus);
+        drawText(160, 140, line);
+    }
+    if (inPhase > 1000) {
+        // A board without coins left nothing uncollected.
+        const int percent = game.coinCount > 0 ? 100 * game.coinsTaken / game.coinCount : 100;
+        std::snprintf(line, sizeof line, "Coins:%d%%", percent);
+        drawText(160, 160, line);
+    }
+    if (inPhase > 2000 && inPhase % 2000 > 500)
+        drawText(100, 200, "Hit Start for next level!");
+}
+
+} // namespace
 
 void drawFrame()
 {
+    const int now = readTicks();
+    if (game.phase == PHASE_PLAYING)
+        stepPhysics(now);
     SDL_Surface* screen = game.screen;
-    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+    const bool lock = SDL_MUSTLOCK(screen);
+    if (lock && SDL_LockSurface(screen) < 0)
         return;
-    SDL_FillRect(screen, nullptr, 0);
-    if (SDL_MUSTLOCK(screen))
+    const int inPhase = now - game.phaseStartTime;
+
+    float offsetX;
+    float offsetY;
+    tunnelOffsets(&offsetX, &offsetY);
+    drawTunnel(now, static_cast<int>(offsetX), static_cast<int>(offsetY));
+
+    // The falling ball goes under the board: it shows only through holes and
+    // around the board's edge.
+    if (game.phase == PHASE_FALLING)
+        drawFallingBall(inPhase, offsetX, offsetY);
+    drawBoard();
+    drawCoins();
+    if (game.phase != PHASE_FALLING)
+        drawPlayerBall(inPhase);
+    game.rollDistance = 0;
+
+    drawStatusLines();
+    if (game.phase == PHASE_GET_READY || game.phase == PHASE_GO)
+        drawText(200, 140, "Get ready!");
+    if (game.phase == PHASE_GO) {
+        drawText(230, 160, "Go!");
+        if (inPhase > 500)
+            game.nextPhase = PHASE_PLAYING;
+    }
+    if (game.phase == PHASE_FALLING)
+        drawText(200, 140, "Fall off!");
+    if (game.phase == PHASE_FINISHED) {
+        drawText(160, 120, "Level finished!");
+        drawResultLines(inPhase);
+    }
+
+    if (lock)
         SDL_UnlockSurface(screen);
     SDL_UpdateRect(screen, 0, 0, 320, 240);
 }
