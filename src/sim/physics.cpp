@@ -1,7 +1,172 @@
-// Temporary bodies until the physics lands.
+// The ball's physics in fixed 10 ms steps: steering, cell effects, friction,
+// movement, camera, walls, falling off and coins. Every float operation is a
+// single-precision one in the order written, so that the same inputs give the
+// same ball path on every build.
 #include "physics.h"
+
+#include <climits>
+#include <cmath>
+
+#include "../app/game.h"
+#include "cell.h"
+#include "walls.h"
 
 Sint16 (*readJoystickAxis)(SDL_Joystick* joystick, int axis) = SDL_JoystickGetAxis;
 
-void stepPhysics(int now) { (void)now; }
-void collectCoins() {}
+namespace {
+
+// The score never decreases; past INT_MAX it stays there instead of wrapping.
+void addScore(long long points)
+{
+    const long long sum = static_cast<long long>(game.score) + points;
+    game.score = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
+// Bonus for reaching the exit: 25 per whole second left, never below 0,
+// plus 100. Worked in 64 bits so no clock or time limit can overflow it.
+long long exitBonus()
+{
+    const long long elapsed =
+        static_cast<long long>(game.simClock) - static_cast<long long>(game.levelStartTime);
+    long long secondsLeft = game.timeLimit - elapsed / 1000;
+    if (secondsLeft < 0)
+        secondsLeft = 0;
+    return secondsLeft * 25 + 100;
+}
+
+void runStep()
+{
+    // The cell under the ball before it moves decides the effect and the
+    // floor. A centre with no cell (off the board, exactly on its right or
+    // bottom edge, or a board without cells) counts as no floor, so a ball
+    // there falls off as everywhere else beyond the board.
+    int column, row;
+    std::size_t index;
+    const int tile = findCell(game.ballX, game.ballY, column, row, index)
+                         ? game.tiles[index]
+                         : static_cast<int>(TILE_VOID);
+
+    if (game.keyLeft)
+        game.driveX = game.driveX - 0.1f;
+    if (game.keyRight)
+        game.driveX = game.driveX + 0.1f;
+    if (game.keyUp)
+        game.driveY = game.driveY - 0.1f;
+    if (game.keyDown)
+        game.driveY = game.driveY + 0.1f;
+
+    // Analogue tilt, used as read: no dead zone.
+    if (game.joystick) {
+        const float ax = static_cast<float>(readJoystickAxis(game.joystick, 0));
+        game.driveX = game.driveX + ax * (1.0f / 32768.0f) * 0.1f;
+        const float ay = static_cast<float>(readJoystickAxis(game.joystick, 1));
+        game.driveY = game.driveY + ay * (1.0f / 32768.0f) * 0.1f;
+    }
+
+    switch (tile) {
+    case TILE_VOID:
+        game.nextPhase = PHASE_FALLING;
+        break;
+    case TILE_EXIT:
+        addScore(exitBonus());
+        game.nextPhase = PHASE_FINISHED;
+        break;
+    case TILE_PUSH_LEFT:
+        game.velX = game.velX - 0.04f;
+        game.driveX = game.driveX - 0.04f;
+        break;
+    case TILE_PUSH_RIGHT:
+        game.velX = game.velX + 0.04f;
+        game.driveX = game.driveX + 0.04f;
+        break;
+    case TILE_PUSH_UP:
+        game.velY = game.velY - 0.04f;
+        game.driveY = game.driveY - 0.04f;
+        break;
+    case TILE_PUSH_DOWN:
+        game.velY = game.velY + 0.04f;
+        game.driveY = game.driveY + 0.04f;
+        break;
+    default:
+        break;
+    }
+
+    // Velocity is pulled toward the drive, then the drive toward the new
+    // velocity. Codes outside the cell table roll like plain floor.
+    if (tile == TILE_SLIPPERY) {
+        game.velX = (game.velX * 63.0f + game.driveX) * 0.015625f;
+        game.velY = (game.velY * 63.0f + game.driveY) * 0.015625f;
+        game.driveX = (game.velX + game.driveX * 63.0f) * 0.015625f;
+        game.driveY = (game.velY + game.driveY * 63.0f) * 0.015625f;
+    } else if (tile == TILE_ROUGH) {
+        game.velX = (game.velX * 0.95f + game.driveX) * 0.5f;
+        game.velY = (game.velY * 0.95f + game.driveY) * 0.5f;
+        game.driveX = (game.velX + game.driveX) * 0.5f;
+        game.driveY = (game.velY + game.driveY) * 0.5f;
+    } else {
+        game.velX = (game.velX * 0.99f * 7.0f + game.driveX) * 0.125f;
+        game.velY = (game.velY * 0.99f * 7.0f + game.driveY) * 0.125f;
+        game.driveX = (game.velX + game.driveX * 7.0f) * 0.125f;
+        game.driveY = (game.velY + game.driveY * 7.0f) * 0.125f;
+    }
+
+    game.ballX = game.ballX + game.velX;
+    game.ballY = game.ballY + game.velY;
+
+    // Aim at the point 25 steps ahead and close a twentieth of the gap; a
+    // true division, as a multiplication by 0.05 rounds differently.
+    game.cameraX = ((160.0f - (game.ballX + game.velX * 25.0f)) + game.cameraX * 19.0f) / 20.0f;
+    game.cameraY = ((120.0f - (game.ballY + game.velY * 25.0f)) + game.cameraY * 19.0f) / 20.0f;
+
+    // The dots roll with the drive, not with the velocity.
+    const float driveSquared = game.driveX * game.driveX + game.driveY * game.driveY;
+    game.rollDistance =
+        game.rollDistance + static_cast<float>(std::sqrt(static_cast<double>(driveSquared)));
+
+    collideWalls();
+
+    // The board's edges themselves still hold the ball.
+    const float right = static_cast<float>(32LL * game.levelWidth);
+    const float bottom = static_cast<float>(32LL * game.levelHeight);
+    if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f)
+        game.nextPhase = PHASE_FALLING;
+
+    collectCoins();
+}
+
+} // namespace
+
+void stepPhysics(int now)
+{
+    if (now <= game.simClock) {
+        SDL_Delay(1);
+        return;
+    }
+    // Every step that is due runs, however many; a phase request made by one
+    // of them does not stop the rest.
+    do {
+        runStep();
+        // At the very end of the clock's range simClock stops at INT_MAX
+        // rather than overflow; it is then at or past any `now`.
+        game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
+    } while (game.simClock < now);
+}
+
+void collectCoins()
+{
+    for (int i = 0; i < game.coinCount; ++i) {
+        Coin& coin = game.coins[i];
+        if (coin.taken)
+            continue;
+        const float dx = coin.x - game.ballX;
+        const float dy = coin.y - game.ballY;
+        const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        // radius + 12 in double equals the integer sum for every radius and
+        // cannot overflow.
+        if (distance < static_cast<double>(coin.radius) + 12.0) {
+            ++game.coinsTaken;
+            coin.taken = 1;
+            addScore(10);
+        }
+    }
+}
