@@ -2,7 +2,7 @@
 # `make test` builds the sanitizer build and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play build test test-build deps clean
+.PHONY: play build test test-build deps clean fuzz fuzz-build
 
 deps:
 	@./scripts/install-deps
@@ -20,6 +20,26 @@ test-build: deps
 
 test: test-build
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The level fuzzer (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
+# runs it for N seconds (default 60) from the seeds in fuzz/corpus; new inputs
+# go to build-fuzz/corpus and anything it finds to build-fuzz/crash-* etc.
+# FORKS=N runs N fuzzing processes side by side.
+SECONDS ?= 60
+FORKS ?= 1
+
+fuzz-build:
+	@WITH_FUZZ=1 ./scripts/install-deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DROLLAWAY_FUZZ=ON -DROLLAWAY_SANITIZE=ON -DROLLAWAY_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build build-fuzz -j $(JOBS) --target level_fuzz
+
+fuzz: fuzz-build
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/level_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
+		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/level.dict -artifact_prefix=build-fuzz/ \
+		-print_final_stats=1 build-fuzz/corpus fuzz/corpus
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

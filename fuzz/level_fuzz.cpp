@@ -1,0 +1,195 @@
+// Feeds arbitrary bytes to the game's level reader as if they were a level
+// file from a stranger, puts the board into play and rolls the ball over it
+// for a few hundred physics steps with held keys and joystick tilt chosen from
+// the bytes. Nothing here may read or write outside the board, overflow an
+// integer or leak: the sanitizers and the checks below turn any such fault
+// into a crash that libFuzzer reports.
+//
+// The input is the level file itself, unchanged, so every file in the corpus
+// is a real level; the keys, the clock and the starting score are drawn from
+// a hash of the bytes, so each input always plays the same way.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/clock.h"
+#include "app/game.h"
+#include "level/level.h"
+#include "sim/physics.h"
+
+namespace {
+
+const int STEP_CALLS = 300;  // stepPhysics calls per input
+const int MAX_RELOADS = 3;   // falls and finishes that read the level again
+
+Uint32 fakeTicks;
+Uint32 fakeClock()
+{
+    return fakeTicks;
+}
+
+// Deterministic pseudo-random numbers (xorshift64), seeded from the input.
+std::uint64_t randomState;
+std::uint32_t nextRandom()
+{
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 7;
+    randomState ^= randomState << 17;
+    return static_cast<std::uint32_t>(randomState >> 32);
+}
+
+Sint16 axisX, axisY;
+Sint16 fakeAxis(SDL_Joystick*, int axis)
+{
+    return axis == 0 ? axisX : axisY;
+}
+
+// Stands in for an open joystick; the physics only hands it to fakeAxis.
+char fakeJoystick;
+
+float* dotsRest;
+float* dots;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "level_fuzz: %s\n", what);
+    std::abort();
+}
+
+void freeInstalledLevel()
+{
+    delete[] game.tiles;
+    delete[] game.wallMask;
+    delete[] game.levelName;
+    delete[] game.coins;
+    game.tiles = nullptr;
+    game.wallMask = nullptr;
+    game.levelName = nullptr;
+    game.coins = nullptr;
+    game.coinCount = 0;
+}
+
+// Reads the stream from its start and installs the level, as every load and
+// every retry of the game does. False when the reader refused the file.
+bool installFrom(std::FILE* file)
+{
+    std::rewind(file);
+    LevelFile level;
+    const char* error = nullptr;
+    if (!readLevel(file, "level0.txt", level, &error)) {
+        if (!error || !*error)
+            fail("readLevel refused a file without saying why");
+        if (level.tiles || level.title)
+            fail("readLevel refused a file but left arrays behind");
+        return false;
+    }
+    if (level.width <= 0 || level.height <= 0 ||
+        static_cast<long>(level.width) * level.height > MAX_LEVEL_CELLS)
+        fail("readLevel accepted a board of impossible size");
+    if (level.timeLimit > MAX_TIME_LIMIT || level.timeLimit < -MAX_TIME_LIMIT)
+        fail("readLevel let a time limit through unclamped");
+    installLevel(level);
+    return true;
+}
+
+void playOnce(const std::uint8_t* data, std::size_t size)
+{
+    // FNV-1a over the bytes seeds everything the file itself does not give.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    randomState = hash | 1;
+
+    game = Game();
+    game.ballDotsRest = dotsRest;
+    game.ballDots = dots;
+    game.phase = PHASE_PLAYING;
+    game.nextPhase = PHASE_PLAYING;
+
+    // The clock may start anywhere in its range, the far ends included: times
+    // are signed 32-bit counts and SDL_GetTicks wraps after 49 days.
+    static const Uint32 clockStarts[] = {0u, 1000u, 0x7FFFF000u, 0x80000000u, 0xFFFFF000u};
+    fakeTicks = clockStarts[nextRandom() % 5];
+    // The score runs on over all levels; start some runs next to its limit.
+    static const int scoreStarts[] = {0, 12345, INT_MAX - 5000, INT_MAX - 10, INT_MAX};
+    game.score = scoreStarts[nextRandom() % 5];
+    if (nextRandom() % 2)
+        game.joystick = reinterpret_cast<SDL_Joystick*>(&fakeJoystick);
+
+    // fmemopen wants a buffer even for an empty file.
+    static char emptyFile[1];
+    void* bytes = size ? const_cast<std::uint8_t*>(data) : static_cast<void*>(emptyFile);
+    std::FILE* file = fmemopen(bytes, size, "rb");
+    if (!file)
+        fail("fmemopen failed");
+    if (!installFrom(file)) {
+        std::fclose(file);
+        return;
+    }
+    const int width = game.levelWidth, height = game.levelHeight;
+
+    int reloads = 0;
+    for (int call = 0; call < STEP_CALLS; ++call) {
+        if (call % 8 == 0) {
+            const std::uint32_t keys = nextRandom();
+            game.keyLeft = keys & 1;
+            game.keyRight = keys & 2;
+            game.keyUp = keys & 4;
+            game.keyDown = keys & 8;
+            // Mostly modest tilt, sometimes the axes' extremes.
+            axisX = static_cast<Sint16>(nextRandom() >> 16);
+            axisY = static_cast<Sint16>(nextRandom() >> 16);
+            if (keys & 16) {
+                axisX = (keys & 32) ? 32767 : -32768;
+                axisY = (keys & 64) ? 32767 : -32768;
+            }
+        }
+        // One to three steps per call, always at least one due, so the
+        // physics never sleeps. At the end of the clock's range there are no
+        // more steps to ask for.
+        if (game.simClock > INT_MAX - 40)
+            break;
+        const int now = game.simClock + 10 * static_cast<int>(1 + nextRandom() % 3) - 5;
+        const int scoreBefore = game.score;
+        readJoystickAxis = fakeAxis;
+        stepPhysics(now);
+        if (game.simClock < now || game.simClock > now + 9)
+            fail("simClock is not within 0 to 9 ms after now");
+        if (game.score < scoreBefore)
+            fail("the score went down");
+        if (game.coinsTaken < 0 || game.coinsTaken > game.coinCount)
+            fail("more coins taken than the board has");
+
+        // A fall or a finish reads the level again, as the game does.
+        if (game.nextPhase == PHASE_FALLING || game.nextPhase == PHASE_FINISHED) {
+            if (reloads++ == MAX_RELOADS)
+                break;
+            fakeTicks = static_cast<Uint32>(game.simClock);
+            if (!installFrom(file))
+                fail("a level that loaded once was refused the second time");
+            if (game.levelWidth != width || game.levelHeight != height)
+                fail("the same file gave a board of another size");
+            game.nextPhase = PHASE_PLAYING;
+        }
+    }
+    std::fclose(file);
+    freeInstalledLevel();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Start-up tables live for the whole run, as in the game.
+    if (!dotsRest) {
+        tickSource = fakeClock;
+        dotsRest = new float[30];
+        dots = new float[30];
+        for (int i = 0; i < 30; ++i)
+            dotsRest[i] = static_cast<float>(i % 3 == 2 ? 1 : 0);
+    }
+    playOnce(data, size);
+    return 0;
+}
