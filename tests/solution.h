@@ -1,0 +1,92 @@
+// Input scripts that finish a level: which arrow keys are held over time.
+// The format is told in tests/solutions/README.md:
+//
+//   # comment
+//   <ms> <keys>      keys held from <ms> after play begins; keys is "-" or
+//                    any of L R U D (left, right, up, down)
+//
+// Header-only, so that tests and tools can share it.
+#ifndef ROLLAWAY_SOLUTION_H
+#define ROLLAWAY_SOLUTION_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+
+struct SolutionMove {
+    int ms;   // time since play began at which these keys are held
+    bool left, right, up, down;
+};
+
+// Reads a script. Returns false with a message in *error when the file
+// cannot be read, a line is malformed or the times do not increase.
+inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std::string* error)
+{
+    moves.clear();
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) {
+        *error = std::string("cannot open ") + path;
+        return false;
+    }
+    char line[256];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, file)) {
+        ++number;
+        char* p = line;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0')
+            continue;
+        char* start = p;
+        char* end = nullptr;
+        long ms = std::strtol(start, &end, 10);
+        SolutionMove move{static_cast<int>(ms), false, false, false, false};
+        p = end;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        bool any = false, none = false;
+        for (; *p && *p != '\n' && *p != '\r' && *p != ' ' && *p != '\t' && *p != '#'; ++p) {
+            any = true;
+            switch (*p) {
+            case 'L': move.left = true; break;
+            case 'R': move.right = true; break;
+            case 'U': move.up = true; break;
+            case 'D': move.down = true; break;
+            case '-': none = true; break;
+            default: ok = false; break;
+            }
+        }
+        if (end == start || ms < 0 || !any || (none && (move.left || move.right || move.up || move.down)) ||
+            (!moves.empty() && ms <= moves.back().ms))
+            ok = false;
+        if (!ok)
+            *error = std::string(path) + ":" + std::to_string(number) + ": expected \"<ms> <keys>\" with rising times";
+        else
+            moves.push_back(move);
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Sets the game's four key flags to what the script holds at `ms` after play
+// began (nothing before its first line).
+inline void holdSolutionKeys(const std::vector<SolutionMove>& moves, int ms)
+{
+    const SolutionMove* held = nullptr;
+    for (const SolutionMove& move : moves) {
+        if (move.ms > ms)
+            break;
+        held = &move;
+    }
+    game.keyLeft = held && held->left;
+    game.keyRight = held && held->right;
+    game.keyUp = held && held->up;
+    game.keyDown = held && held->down;
+}
+
+#endif
