@@ -32,7 +32,7 @@ fuzz-build:
 	@WITH_FUZZ=1 ./scripts/install-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DROLLAWAY_FUZZ=ON -DROLLAWAY_SANITIZE=ON -DROLLAWAY_TESTS=OFF \
-		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage-ignore.txt"
 	cmake --build build-fuzz -j $(JOBS) --target level_fuzz
 
 fuzz: fuzz-build

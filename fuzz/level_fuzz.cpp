@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the game's level reader as if they were a level
-// file from a stranger, puts the board into play and rolls the ball over it
-// for a few hundred physics steps with held keys and joystick tilt chosen from
-// the bytes. Nothing here may read or write outside the board, overflow an
-// integer or leak: the sanitizers and the checks below turn any such fault
-// into a crash that libFuzzer reports.
+// file from a stranger, puts the board into play, rolls the ball over it for
+// a few hundred physics steps with held keys and joystick tilt chosen from
+// the bytes, and draws one frame of every phase of it (board, coins, ball,
+// title and results). Nothing here may read or write outside the board or
+// the screen, overflow an integer or leak: the sanitizers and the checks
+// below turn any such fault into a crash that libFuzzer reports.
 //
 // The input is the level file itself, unchanged, so every file in the corpus
 // is a real level; the keys, the clock and the starting score are drawn from
@@ -17,6 +18,10 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "level/level.h"
+#include "render/ball.h"
+#include "render/font.h"
+#include "render/frame.h"
+#include "render/tunnel.h"
 #include "sim/physics.h"
 
 namespace {
@@ -49,13 +54,91 @@ Sint16 fakeAxis(SDL_Joystick*, int axis)
 // Stands in for an open joystick; the physics only hands it to fakeAxis.
 char fakeJoystick;
 
-float* dotsRest;
-float* dots;
-
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "level_fuzz: %s\n", what);
     std::abort();
+}
+
+// What start-up makes once and the game keeps for the whole run: the screen,
+// stand-ins for the three images, the tunnel tables, the ball's dots and the
+// glyph metrics.
+Game assets;
+
+SDL_Surface* makeImage(int w, int h, Uint32 (*colour)(int x, int y))
+{
+    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    if (!image)
+        return nullptr;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(image->pixels)[y * (image->pitch / 4) + x] = colour(x, y);
+    return image;
+}
+
+Uint32 textureColour(int x, int y)
+{
+    return static_cast<Uint32>((x << 16) | (y << 8) | ((x ^ y) & 0xFF)) | 0x010101u;
+}
+
+Uint32 tileColour(int x, int y)
+{
+    return static_cast<Uint32>(0x101010 * (y / 32) + x);
+}
+
+// Glyphs of different widths, so the pen moves by different steps.
+Uint32 fontColour(int x, int y)
+{
+    const int k = y / 16;
+    return (x >= 1 && x <= 2 + k % 12 && y % 2 == 0) ? 0xFFFFFFu : 0u;
+}
+
+void startUp()
+{
+    tickSource = fakeClock;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        fail(SDL_GetError());
+    game = Game();
+    game.screen = SDL_SetVideoMode(320, 240, 32, 0);
+    game.texture = makeImage(256, 256, textureColour);
+    game.tileSheet = makeImage(32, 320, tileColour);
+    game.font = makeImage(16, 16 * 94, fontColour);
+    if (!game.screen || !game.texture || !game.tileSheet || !game.font)
+        fail(SDL_GetError());
+    buildTunnelTables();
+    makeBallDots();
+    measureGlyphs();
+    assets = game;
+}
+
+// A fresh record that keeps the start-up tables, as the game's own record
+// does from one level to the next.
+void resetGame()
+{
+    game = assets;
+}
+
+// One frame of every phase, each well into its phase so that the result
+// lines show too; a frame only requests phase changes, which are undone.
+void drawEveryPhase()
+{
+    static const Phase phases[] = {PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING,
+                                   PHASE_FINISHED};
+    static const int inPhase[] = {300, 700, 0, 600, 2600};
+    for (int i = 0; i < 5; ++i) {
+        // A playing frame has one step due, so the physics never sleeps.
+        if (phases[i] == PHASE_PLAYING) {
+            if (game.simClock > INT_MAX - 10)
+                continue;
+            fakeTicks = static_cast<Uint32>(game.simClock + 5);
+        }
+        const int now = static_cast<int>(fakeTicks);
+        game.phase = phases[i];
+        game.nextPhase = phases[i];
+        game.phaseStartTime = now >= INT_MIN + inPhase[i] ? now - inPhase[i] : INT_MIN;
+        drawFrame();
+    }
 }
 
 void freeInstalledLevel()
@@ -102,9 +185,7 @@ void playOnce(const std::uint8_t* data, std::size_t size)
         hash = (hash ^ data[i]) * 1099511628211ull;
     randomState = hash | 1;
 
-    game = Game();
-    game.ballDotsRest = dotsRest;
-    game.ballDots = dots;
+    resetGame();
     game.phase = PHASE_PLAYING;
     game.nextPhase = PHASE_PLAYING;
 
@@ -174,6 +255,7 @@ void playOnce(const std::uint8_t* data, std::size_t size)
             game.nextPhase = PHASE_PLAYING;
         }
     }
+    drawEveryPhase();
     std::fclose(file);
     freeInstalledLevel();
 }
@@ -182,13 +264,10 @@ void playOnce(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Start-up tables live for the whole run, as in the game.
-    if (!dotsRest) {
-        tickSource = fakeClock;
-        dotsRest = new float[30];
-        dots = new float[30];
-        for (int i = 0; i < 30; ++i)
-            dotsRest[i] = static_cast<float>(i % 3 == 2 ? 1 : 0);
+    static bool started = false;
+    if (!started) {
+        startUp();
+        started = true;
     }
     playOnce(data, size);
     return 0;
