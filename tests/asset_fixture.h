@@ -8,10 +8,53 @@
 #include "SDL.h"
 #include "level_fixture.h"
 
-// Writes a w x h BMP of the given depth, each pixel from colour(x, y).
+// An 8-bit image with a palette: the first 256 distinct colours in row order
+// get their own entries, so an image of up to 256 colours is kept exactly;
+// any further colour takes the nearest entry.
+inline SDL_Surface* makePalettedImage(int w, int h, Uint32 (*colour)(int x, int y))
+{
+    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+    if (!image)
+        return nullptr;
+    SDL_Color palette[256] = {};
+    int used = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Uint32 c = colour(x, y);
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            int best = -1;
+            long bestDistance = 0;
+            for (int i = 0; i < used; ++i) {
+                const long dr = palette[i].r - r, dg = palette[i].g - g, db = palette[i].b - b;
+                const long distance = dr * dr + dg * dg + db * db;
+                if (best < 0 || distance < bestDistance) {
+                    best = i;
+                    bestDistance = distance;
+                }
+            }
+            if ((best < 0 || bestDistance != 0) && used < 256) {
+                palette[used] = SDL_Color{static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 0};
+                best = used++;
+            }
+            static_cast<Uint8*>(image->pixels)[y * image->pitch + x] = static_cast<Uint8>(best);
+        }
+    }
+    SDL_SetColors(image, palette, 0, 256);
+    return image;
+}
+
+// Writes a w x h BMP of the given depth (8 with a palette, 16, 24 or 32),
+// each pixel from colour(x, y).
 inline void writeImage(const std::string& name, int w, int h, int depth,
                        Uint32 (*colour)(int x, int y))
 {
+    if (depth == 8) {
+        SDL_Surface* paletted = makePalettedImage(w, h, colour);
+        ASSERT_NE(paletted, nullptr);
+        ASSERT_EQ(SDL_SaveBMP(paletted, name.c_str()), 0);
+        SDL_FreeSurface(paletted);
+        return;
+    }
     SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     ASSERT_NE(image, nullptr);
     for (int y = 0; y < h; ++y)
