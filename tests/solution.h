@@ -61,7 +61,10 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
             default: ok = false; break;
             }
         }
-        if (end == start || ms < 0 || !any || (none && (move.left || move.right || move.up || move.down)) ||
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        bool rest = *p != '\0' && *p != '\n' && *p != '\r' && *p != '#';
+        if (rest || end == start || ms < 0 || !any || (none && (move.left || move.right || move.up || move.down)) ||
             (!moves.empty() && ms <= moves.back().ms))
             ok = false;
         if (!ok)
