@@ -77,12 +77,14 @@ done
 
 # ---------------------------------------------------------------- X server
 
+# -noreset: by default the server resets when its last client leaves, and a
+# game started during the reset cannot connect.
 startX() {
     local base=$((100 + RANDOM % 800)) n try
     for try in $(seq 0 29); do
         n=$((base + try))
         [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         local i
         for i in $(seq 100); do
