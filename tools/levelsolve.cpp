@@ -11,6 +11,7 @@
 // the first attempt that reaches an exit, or after S seconds of play
 // (default: the level's time limit). Exit status 0 when a script was found.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +129,20 @@ std::vector<float> distanceField(const std::vector<char>& goal)
 
 // With --coins, one field for each coin; the search then takes the coins
 // one by one, nearest first, before it heads for the exit.
+float fieldAt(const std::vector<float>& field, float x, float y)
+{
+    if (x < 0 || y < 0)
+        return FAR;
+    int gx = static_cast<int>(x / SUB_SIZE), gy = static_cast<int>(y / SUB_SIZE);
+    if (gx >= gridW || gy >= gridH)
+        return FAR;
+    return field[gy * gridW + gx];
+}
+
+// Coins the search goes for: those the floor leads to from the start.
+std::vector<int> wantedCoin;
 std::vector<std::vector<float>> distanceToCoin;
+const int MAX_COINS = 256;
 const float COIN_WEIGHT = 100000;
 
 void buildDistanceFields(bool coins)
@@ -141,25 +155,23 @@ void buildDistanceFields(bool coins)
     distanceToExit = distanceField(goal);
     if (!coins)
         return;
-    for (int k = 0; k < game.coinCount && k < 64; ++k) {
+    for (int k = 0; k < game.coinCount; ++k) {
         for (int i = 0; i < n; ++i) {
             float dx = (i % gridW + 0.5f) * SUB_SIZE - game.coins[k].x;
             float dy = (i / gridW + 0.5f) * SUB_SIZE - game.coins[k].y;
             goal[i] = dx * dx + dy * dy < 16 * 16;
         }
-        distanceToCoin.push_back(distanceField(goal));
+        std::vector<float> field = distanceField(goal);
+        if (fieldAt(field, game.ballX, game.ballY) >= FAR) {
+            std::fprintf(stderr, "levelsolve: the coin at column %d row %d cannot be reached; left out\n",
+                         static_cast<int>(game.coins[k].x) / 32, static_cast<int>(game.coins[k].y) / 32);
+            continue;
+        }
+        wantedCoin.push_back(k);
+        distanceToCoin.push_back(field);
     }
 }
 
-float fieldAt(const std::vector<float>& field, float x, float y)
-{
-    if (x < 0 || y < 0)
-        return FAR;
-    int gx = static_cast<int>(x / SUB_SIZE), gy = static_cast<int>(y / SUB_SIZE);
-    if (gx >= gridW || gy >= gridH)
-        return FAR;
-    return field[gy * gridW + gx];
-}
 
 // How far the ball in the game record is from being done: the floor distance
 // to the exit, or, while coins are wanted, to the nearest coin left plus a
@@ -172,7 +184,7 @@ float rankOfBall()
     float nearest = FAR;
     int left = 0;
     for (size_t k = 0; k < distanceToCoin.size(); ++k)
-        if (!game.coins[k].taken) {
+        if (!game.coins[wantedCoin[k]].taken) {
             ++left;
             nearest = std::min(nearest, fieldAt(distanceToCoin[k], game.ballX, game.ballY));
         }
@@ -183,7 +195,7 @@ float rankOfBall()
 struct Attempt {
     float ballX, ballY, velX, velY, driveX, driveY, cameraX, cameraY;
     int score, coinsTaken;
-    unsigned long long coinsTakenBits;
+    std::bitset<MAX_COINS> coinsTakenBits;
     int parent;    // index in the previous layer
     int keys;      // bit 0 left, 1 right, 2 up, 3 down
     int changes;   // how often the held keys changed on the way here
@@ -202,10 +214,9 @@ void save(Attempt& a)
     a.cameraY = game.cameraY;
     a.score = game.score;
     a.coinsTaken = game.coinsTaken;
-    a.coinsTakenBits = 0;
-    for (int i = 0; i < game.coinCount && i < 64; ++i)
-        if (game.coins[i].taken)
-            a.coinsTakenBits |= 1ULL << i;
+    a.coinsTakenBits.reset();
+    for (int i = 0; i < game.coinCount; ++i)
+        a.coinsTakenBits[i] = game.coins[i].taken != 0;
 }
 
 void restore(const Attempt& a)
@@ -220,8 +231,8 @@ void restore(const Attempt& a)
     game.cameraY = a.cameraY;
     game.score = a.score;
     game.coinsTaken = a.coinsTaken;
-    for (int i = 0; i < game.coinCount && i < 64; ++i)
-        game.coins[i].taken = (a.coinsTakenBits >> i) & 1;
+    for (int i = 0; i < game.coinCount; ++i)
+        game.coins[i].taken = a.coinsTakenBits[i];
     game.rollDistance = 0;
 }
 
@@ -290,7 +301,15 @@ int main(int argc, char** argv)
     installLevel(level);
     if (seconds < 0)
         seconds = game.timeLimit;
+    if (game.coinCount > MAX_COINS) {
+        std::fprintf(stderr, "levelsolve: more than %d coins\n", MAX_COINS);
+        return 2;
+    }
     buildDistanceFields(coins);
+    if (fieldAt(distanceToExit, game.ballX, game.ballY) >= FAR) {
+        std::fprintf(stderr, "levelsolve: %s: no exit can be reached over the floor from the start\n", path);
+        return 1;
+    }
 
     // Layer by layer; each layer keeps its attempts for the way back.
     std::vector<std::vector<Attempt>> layers(1);
@@ -322,7 +341,9 @@ int main(int argc, char** argv)
                         break;
                     }
                     if (game.nextPhase == PHASE_FINISHED) {
-                        bool allCoins = !coins || game.coinsTaken == game.coinCount;
+                        bool allCoins = true;
+                        for (int k : wantedCoin)
+                            allCoins = allCoins && game.coins[k].taken;
                         if (allCoins && (finishedAt < 0 || ms < finishedAt)) {
                             finishedAt = ms;
                             finishedParent = static_cast<int>(a);
