@@ -137,6 +137,7 @@ const Case CASES[] = {
     {"short row", "#####\n#S_E\n#####\n@20@T@\n", "2:1: warning: row 2 has 4 cells, the board is 5 wide", 0},
     {"blank in first line", "#### \n#SE#\n####\n@20@T@\n", "1:5: warning: blank in the first line", 0},
     {"empty line before @", "####\n#SE#\n####\n\n@20@T@\n", "4:1: warning: empty line before \"@\"", 0},
+    {"empty line ending a board without sections", "####\n#SE#\n####\n\n", "4:1: warning: empty line in the board", 0},
     {"last row without line end", "####\n#SE#\n####@20@T@\n", "3:1: warning: no line end before \"@\"", 0},
     {"stranger byte", "#####\n#SxE#\n#####\n@20@T@\n", "2:3: warning: 'x' is not a cell character", 0},
     {"high byte", "#####\n#S\xC3" "E#\n#####\n@20@T@\n", "2:3: warning: byte 0xC3 is not a cell character", 0},
@@ -198,7 +199,7 @@ TEST_F(LevelCheck, BadCommandLine)
     EXPECT_EQ(run("--font '" + dir + "/missing.bmp' x.txt").status, 2);
     CheckRun r = run("'" + dir + "/missing.txt'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("error: cannot open the file"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("error: cannot read the file"), std::string::npos) << r.output;
 }
 
 } // namespace

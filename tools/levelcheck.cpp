@@ -78,8 +78,9 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& bytes)
     int c;
     while ((c = std::fgetc(file)) != EOF)
         bytes.push_back(static_cast<unsigned char>(c));
+    bool ok = !std::ferror(file);
     std::fclose(file);
-    return true;
+    return ok;
 }
 
 // Line and column (both from 1) of every byte. A line end belongs to the line
@@ -190,7 +191,7 @@ public:
     bool run()
     {
         if (!readWholeFile(path, bytes)) {
-            report(true, -1, std::string("cannot open the file: ") + std::strerror(errno));
+            report(true, -1, std::string("cannot read the file: ") + std::strerror(errno));
             return finish();
         }
         lines.build(bytes);
@@ -409,8 +410,10 @@ private:
             if (cells == 0) {
                 if (!emptyReported)
                     report(false, to,
-                           "empty line before \"@\": every line end adds a board row, so the board runs on "
-                           "into the time limit and title");
+                           boardEnd < static_cast<long>(bytes.size())
+                               ? "empty line before \"@\": every line end adds a board row, so the board runs on "
+                                 "into the time limit and title"
+                               : "empty line in the board: every line end adds a board row, which has no cells");
                 emptyReported = true;
                 continue;
             }
