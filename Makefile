@@ -2,7 +2,7 @@
 # `make test` builds the sanitizer build and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play build test test-build deps clean fuzz fuzz-build
+.PHONY: play build test test-build deps clean fuzz fuzz-build bench
 
 deps:
 	@./scripts/install-deps
@@ -40,6 +40,14 @@ fuzz: fuzz-build
 	./build-fuzz/level_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
 		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/level.dict -artifact_prefix=build-fuzz/ \
 		-print_final_stats=1 build-fuzz/corpus fuzz/corpus
+
+# Release build of the benchmarks in build-bench/; prints each figure and a
+# table of them with the ratios (tunnel / baseline and so on). BENCH_ARGS
+# passes more flags, e.g. BENCH_ARGS=--benchmark_repetitions=5 for medians.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DROLLAWAY_BENCH=ON -DROLLAWAY_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target rollaway_bench
+	./build-bench/rollaway_bench --data data $(BENCH_ARGS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz
