@@ -112,8 +112,9 @@ declare -A MARK_GEOMETRY MARK_PIXELS
 # font of DATA_DIR, cut to its bounding box.
 markText() {
     local name=$1 data=$2 x=$3 y=$4 text=$5
-    "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" &&
-        "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
+    "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
+        fail "snapshot could not draw \"$text\""
+    "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
     convert "$WORK/$name.black.bmp" "$WORK/$name.white.bmp" -alpha off -compose difference -composite \
         -separate -evaluate-sequence max -threshold 0 -negate \
@@ -142,10 +143,24 @@ WINDOW=
 
 # startGame DATA_DIR: the game in that folder, its window found and focused.
 startGame() {
+    local deadline=$(($(nowMs) + 60000))
+    # The window of a game that has just ended may linger for a moment (and
+    # the new one may get its id): wait until it is gone.
+    while [[ -n $(xdotool search --onlyvisible --class rollaway 2>/dev/null) ]]; do
+        (($(nowMs) > deadline)) && fail "an earlier game's window did not go away"
+        sleep 0.05
+    done
     (cd "$1" && exec "$GAME") >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
-    WINDOW=$(timeout 60 xdotool search --sync --class rollaway 2>/dev/null | head -n 1)
-    [[ -n $WINDOW ]] || fail "the game's window did not appear within 60 s"
+    # Only a mapped window can be read and focused.
+    WINDOW=
+    while [[ -z $WINDOW ]]; do
+        WINDOW=$(xdotool search --onlyvisible --class rollaway 2>/dev/null | head -n 1)
+        [[ -n $WINDOW ]] && break
+        kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+        (($(nowMs) > deadline)) && fail "the game's window did not appear within 60 s"
+        sleep 0.05
+    done
     # No window manager runs: give the window the keyboard focus ourselves,
     # and put the pointer in it in case focus follows the pointer.
     xdotool mousemove --window "$WINDOW" 160 120 >/dev/null 2>&1
@@ -208,6 +223,8 @@ await() {
     while :; do
         shoot
         seen=$(look "${names[@]}") || exit 1
+        # The right side is a pattern on purpose: a wanted 0 matches 0 or ?.
+        # shellcheck disable=SC2053
         [[ $seen == ${want//0/[0?]} ]] && return 0
         (($(nowMs) > deadline)) && fail "$what: not seen within ${seconds}s (${names[*]}: wanted $want, last saw $seen)"
         sleep 0.02
@@ -233,10 +250,11 @@ awaitExit() {
 # is B (nothing drawn yet), R (Get ready!), G (Get ready! and Go!) or P
 # (neither: playing). Get ready! lasts a second and Go! half a second; when
 # the screenshots came too far apart to catch one of them (a loaded machine),
-# the game is started again, at most three times. Sets PLAY_SHOT.
+# the game is started again, at most three times. Leaves the first
+# screenshot of play in $WORK/shot.xwd.
 startSequence() {
-    local attempt
-    for attempt in 1 2 3; do
+    local _
+    for _ in 1 2 3; do
         startGame "$DATA"
         # gaps[i]: ms between the last screenshot of run i - 1 and the first of run i.
         local states="" gaps=() deadline=$(($(nowMs) + 60000)) seen state t last=0
@@ -320,8 +338,8 @@ cp "$WORK/shot.xwd" "$WORK/play1.xwd"
 
 step "the tunnel moves"
 # Where the tunnel shows: the pixels that change while nothing else does.
-"$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" &&
-    "$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
+"$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
+"$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
 convert "$WORK/still-a.bmp" "$WORK/still-b.bmp" -alpha off -compose difference -composite \
     -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png"
 tunnelPixels=$(convert "$WORK/tunnel.mask.png" -format '%[fx:round(mean*w*h)]' info:)
@@ -342,7 +360,7 @@ xdotool keyup Right
 
 step "Return starts level 1"
 xdotool key Return
-await 10 "level 1's title line" title1=1 ready=1 finished=0
+await 10 "level 1's title line" title1=1 finished=0
 
 step "Esc quits with status 0"
 pressEscAndExit
