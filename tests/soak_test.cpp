@@ -27,6 +27,12 @@
 #define SOAK_ASAN 1
 #endif
 #endif
+#if !defined(SOAK_ASAN) && defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define SOAK_VALGRIND 1
+#endif
+#endif
 #ifdef SOAK_ASAN
 // From the sanitizer runtime (<sanitizer/allocator_interface.h>, which only
 // clang ships): the bytes of all live allocations.
@@ -40,13 +46,22 @@ const int FALLS_PER_FINISH = 9;    // loads of each level that end in a fall, be
 const int PLAYING_FRAME_MS = 200;  // a frame is drawn after this much play, single steps between
 const int WAITING_FRAME_MS = 600;  // frame interval while no ball rolls (get ready, go, fall, finished)
 
-// Bytes the process holds on the heap right now. Under AddressSanitizer
-// malloc's own counters stay empty, so its allocator is asked instead.
+// Bytes the process holds on the heap right now. AddressSanitizer and
+// valgrind put their own allocators in malloc's place, whose counters then
+// stay empty, so they are asked instead.
 size_t heapInUse()
 {
 #ifdef SOAK_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
+#ifdef SOAK_VALGRIND
+    if (RUNNING_ON_VALGRIND) {
+        unsigned long leaked = 0, dubious = 0, reachable = 0, suppressed = 0;
+        VALGRIND_DO_QUICK_LEAK_CHECK;
+        VALGRIND_COUNT_LEAKS(leaked, dubious, reachable, suppressed);
+        return leaked + dubious + reachable + suppressed;
+    }
+#endif
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #endif
