@@ -270,6 +270,39 @@ __attribute__((noinline)) void trafficPass(int offsetX, int offsetY)
     }
 }
 
+// The traffic plus the one texel every tunnel pixel reads, at the index its
+// map entry gives, with no shading and no time: the least a tunnel drawn
+// from these tables can cost.
+__attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
+{
+    if (offsetX < 0)
+        offsetX = 0;
+    if (offsetX > 320)
+        offsetX = 320;
+    if (offsetY < 0)
+        offsetY = 0;
+    if (offsetY > 240)
+        offsetY = 240;
+    SDL_Surface* screen = game.screen;
+    const unsigned stride = screen->pitch / 4u;
+    const Uint32* texels = static_cast<const Uint32*>(game.texture->pixels);
+    for (int sy = 0; sy < 240; ++sy) {
+        const int start = 640 * (offsetY + sy) + offsetX;
+        const Uint16* map = game.tunnelMap + start;
+        const Uint32* shade = game.tunnelShade + start;
+        Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * stride;
+        for (int sx = 0; sx < 320; ++sx)
+            out[sx] = texels[map[sx]] ^ shade[sx];
+    }
+}
+
+void fetch()
+{
+    const TunnelView& view = VIEWS[viewIndex];
+    viewIndex = (viewIndex + 1) % VIEW_COUNT;
+    fetchPass(view.offsetX, view.offsetY);
+}
+
 void baseline()
 {
     const TunnelView& view = VIEWS[viewIndex];
@@ -371,6 +404,7 @@ std::vector<Kind> kinds()
     std::vector<Kind> all;
     all.push_back({"tunnel", [] {}, tunnel});
     all.push_back({"baseline", [] {}, baseline});
+    all.push_back({"fetch", [] {}, fetch});
     for (size_t i = 0; i < shipped.size(); ++i) {
         const int number = shipped[i].number;
         all.push_back({"frame/playing/" + levelLabel(static_cast<int>(i)), [number] { startPlaying(number); },
@@ -444,6 +478,8 @@ public:
         }
         std::printf("\n");
         ratio("tunnel / baseline", "tunnel", "baseline", "(target <= 2.0)");
+        ratio("fetch / baseline", "fetch", "baseline", "(the texel reads alone)");
+        ratio("tunnel / fetch", "tunnel", "fetch", "(what shading adds)");
         ratio("tables / tables-plain", "tables", "tables/plain", "");
         const std::string big = "frame/playing/" + levelLabel(largest);
         ratio(("tunnel / " + big).c_str(), "tunnel", big, "(share of the frame)");

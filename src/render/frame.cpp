@@ -77,13 +77,18 @@ void drawBoard()
 {
     const int width = game.levelWidth;
     const unsigned char* cell = game.tiles;
-    for (int row = 0; row < game.levelHeight; ++row) {
-        for (int column = 0; column < width; ++column, ++cell) {
-            const int index = tileImages.index[*cell];
+    for (int row = 0; row < game.levelHeight; ++row, cell += width) {
+        // Every cell of a row has the same top on screen, so one test
+        // rejects all the tiles of a row wholly above or below the frame;
+        // in the other rows drawTile rejects what lies left or right of it.
+        const int y = static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
+        if (tileOutsideFrame(0, y))
+            continue;
+        for (int column = 0; column < width; ++column) {
+            const int index = tileImages.index[cell[column]];
             if (index < 0)
                 continue;
-            drawTile(static_cast<int>(static_cast<float>(column * 32) + game.cameraX),
-                     static_cast<int>(static_cast<float>(row * 32) + game.cameraY), index);
+            drawTile(static_cast<int>(static_cast<float>(column * 32) + game.cameraX), y, index);
         }
     }
 }

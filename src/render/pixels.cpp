@@ -18,37 +18,13 @@ inline Uint32* rowOf(SDL_Surface* surface, int y)
 
 } // namespace
 
-Uint32 blendAverage(Uint32 a, Uint32 b)
-{
-    // Halve each channel before adding so nothing carries into the next one;
-    // the two dropped low bits count only when both are set.
-    return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
-}
-
-Uint32 blendMultiply(Uint32 a, Uint32 b)
-{
-    const Uint32 red = (((a >> 16) & 0xFFu) * ((b >> 16) & 0xFFu)) << 8;
-    const Uint32 green = ((a >> 8) & 0xFFu) * ((b >> 8) & 0xFFu);
-    const Uint32 blue = (a & 0xFFu) * (b & 0xFFu) >> 8;
-    return (red & 0xFF0000u) | (green & 0xFF00u) | blue;
-}
-
-Uint32 blendAddSaturate(Uint32 a, Uint32 b)
-{
-    // Red and blue add side by side with a spare bit above each; a set spare
-    // bit turns its channel into 0xFF.
-    Uint32 redBlue = (a & 0xFF00FFu) + (b & 0xFF00FFu);
-    Uint32 carry = redBlue & 0x1000100u;
-    redBlue = (redBlue | (carry - (carry >> 8))) & 0xFF00FFu;
-    Uint32 green = (a & 0xFF00u) + (b & 0xFF00u);
-    carry = green & 0x10000u;
-    green = (green | (carry - (carry >> 8))) & 0xFF00u;
-    return redBlue | green;
-}
-
 void fillCircle(int cx, int cy, int r, Uint32 color)
 {
     if (r <= 0)
+        return;
+    // No row is wider than cx - r .. cx + r - 1: a disc wholly left or right
+    // of the frame draws nothing, and needs no square root to know it.
+    if (static_cast<long long>(cx) + r <= 0 || static_cast<long long>(cx) - r >= FRAME_W)
         return;
     // Row i = 0 always has half-width 0, so only rows cy-r+1 .. cy+r-1 can
     // show; visit just those that lie in the frame. Wide types keep any
@@ -82,11 +58,16 @@ void fillCircle(int cx, int cy, int r, Uint32 color)
 
 void drawTile(int x, int y, int index)
 {
+    // Off the frame nothing is read or written; the test also keeps the
+    // clipping below free of overflow at any position.
+    if (tileOutsideFrame(x, y))
+        return;
     SDL_Surface* sheet = game.tileSheet;
     const bool lock = SDL_MUSTLOCK(sheet);
     if (lock && SDL_LockSurface(sheet) < 0)
         return;
-    // The column clip is the same for every row.
+    // The clip is the same for every row: columns from the left edge,
+    // rows from the top and bottom.
     int dx = x;
     int sx = 0;
     int width = 32;
@@ -95,16 +76,22 @@ void drawTile(int x, int y, int index)
         sx = -x;
         dx = 0;
     }
-    if (dx >= FRAME_W - width) // dx + width >= 320, kept free of overflow
+    if (dx + width >= FRAME_W)
         width = FRAME_W - dx;
-    if (width > 0) {
-        for (int i = 0; i < 32; ++i) {
-            const int sy = y + i;
-            if (sy < 0 || sy > FRAME_H - 1)
-                continue;
-            const Uint32* from = rowOf(sheet, 32 * index + i) + sx;
-            std::memcpy(rowOf(game.screen, sy) + dx, from, static_cast<size_t>(width) * 4);
-        }
+    const int first = y < 0 ? -y : 0;
+    const int end = y > FRAME_H - 32 ? FRAME_H - y : 32;
+    const Uint32* from = rowOf(sheet, 32 * index + first) + sx;
+    const unsigned fromStride = sheet->pitch / 4u;
+    Uint32* to = rowOf(game.screen, y + first) + dx;
+    const unsigned toStride = game.screen->pitch / 4u;
+    if (width == 32) {
+        // Whole rows: a fixed run of 32 words the compiler copies in place.
+        for (int i = first; i < end; ++i, from += fromStride, to += toStride)
+            for (int k = 0; k < 32; ++k)
+                to[k] = from[k];
+    } else {
+        for (int i = first; i < end; ++i, from += fromStride, to += toStride)
+            std::memcpy(to, from, static_cast<size_t>(width) * 4);
     }
     if (lock)
         SDL_UnlockSurface(sheet);

@@ -4,12 +4,48 @@
 
 #include "SDL.h"
 
-Uint32 blendAverage(Uint32 a, Uint32 b);
-Uint32 blendMultiply(Uint32 a, Uint32 b);
-Uint32 blendAddSaturate(Uint32 a, Uint32 b);
+// The blends work per 8-bit channel on packed 0x00RRGGBB words and leave
+// bits 24-31 clear. They are defined here so that the pixel loops that call
+// them per pixel (text, tunnel) compile them in place.
+
+inline Uint32 blendAverage(Uint32 a, Uint32 b)
+{
+    // Halve each channel before adding so nothing carries into the next one;
+    // the two dropped low bits count only when both are set.
+    return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
+}
+
+inline Uint32 blendMultiply(Uint32 a, Uint32 b)
+{
+    const Uint32 red = (((a >> 16) & 0xFFu) * ((b >> 16) & 0xFFu)) << 8;
+    const Uint32 green = ((a >> 8) & 0xFFu) * ((b >> 8) & 0xFFu);
+    const Uint32 blue = (a & 0xFFu) * (b & 0xFFu) >> 8;
+    return (red & 0xFF0000u) | (green & 0xFF00u) | blue;
+}
+
+inline Uint32 blendAddSaturate(Uint32 a, Uint32 b)
+{
+    // Red and blue add side by side with a spare bit above each; a set spare
+    // bit turns its channel into 0xFF.
+    Uint32 redBlue = (a & 0xFF00FFu) + (b & 0xFF00FFu);
+    Uint32 carry = redBlue & 0x1000100u;
+    redBlue = (redBlue | (carry - (carry >> 8))) & 0xFF00FFu;
+    Uint32 green = (a & 0xFF00u) + (b & 0xFF00u);
+    carry = green & 0x10000u;
+    green = (green | (carry - (carry >> 8))) & 0xFF00u;
+    return redBlue | green;
+}
+
 // Filled disc in the screen; the caller holds the screen locked.
 void fillCircle(int cx, int cy, int r, Uint32 color);
 // Copies tile `index` of the tile sheet to the screen; the caller holds the screen locked.
 void drawTile(int x, int y, int index);
+
+// True when a tile at (x, y) would show no pixel of the 320x240 frame: the
+// one test that rejects a tile off the screen.
+inline bool tileOutsideFrame(int x, int y)
+{
+    return x <= -32 || x >= 320 || y <= -32 || y >= 240;
+}
 
 #endif

@@ -1,41 +1,233 @@
 #include "tunnel.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "../app/game.h"
-#include "pixels.h"
 
 namespace {
 
 const int TABLE_W = 640;
 const int TABLE_H = 480;
+// The vanishing point's table position.
+const int CENTRE_X = 320;
+const int CENTRE_Y = 240;
+const int TEXTURE_SIDE = 256;
+
+// pi in single precision, widened: with it the angle stays below 256 straight
+// above the vanishing point.
+const double PI_FLOAT = 3.1415927410125732;
+const double PI = 3.14159265358979323846;
+const double HALF_PI = PI / 2;
+
+int angleFrom(double a)
+{
+    return static_cast<int>((a / PI_FLOAT + 1.0) * 128.0);
+}
+
+int directAngle(int dx, int dy)
+{
+    return angleFrom(std::atan2(static_cast<double>(dx), static_cast<double>(dy)));
+}
+
+// 128 / pi in single precision: the angle is (a / PI_FLOAT + 1) * 128, that
+// is 128 + a * ANGLE_SCALE up to rounding.
+const double ANGLE_SCALE = 128.0 / PI_FLOAT;
+
+// An angle worked out from a mirrored arc tangent, and scaled by a multiply
+// in place of the division, is within about 1e-12 of the one the entry's own
+// arc tangent gives, so it truncates the same way unless it lies this close
+// to a whole number; there (straight below the vanishing point, where it is
+// exactly 128) the entry's own arc tangent decides.
+const double ANGLE_MARGIN = 1e-9;
+
+inline int angleNear(double t, int dx, int dy)
+{
+    const int angle = static_cast<int>(t);
+    const double fraction = t - angle;
+    if (fraction < ANGLE_MARGIN || fraction > 1.0 - ANGLE_MARGIN)
+        return directAngle(dx, dy);
+    return angle;
+}
 
 } // namespace
 
+// The tables have the mirror symmetries of the circle about the vanishing
+// point: the distance depends on dx^2 + dy^2 alone, and atan2 of the mirrored
+// and swapped (dx, dy) is -a, pi - a, a - pi or pi/2 - a. So the square roots
+// are taken for one quadrant and the arc tangents for one eighth of the
+// table; the four entries of each quadrant point are written from them.
 void buildTunnelTables()
 {
     game.tunnelMap = new Uint16[TABLE_W * TABLE_H];
     game.tunnelShade = new Uint32[TABLE_W * TABLE_H];
-    for (int y = 0; y < TABLE_H; ++y) {
-        for (int x = 0; x < TABLE_W; ++x) {
-            const int dx = x - 320;
-            const int dy = y - 240;
-            int d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+
+    // Depth byte (already times 256) and grey of each distance; the corners
+    // are 400 away. Near the vanishing point the quotient passes 255 and
+    // wraps on purpose: the depth repeats ever faster toward the centre.
+    const int FARTHEST = 400;
+    Uint16 depthOf[FARTHEST + 1];
+    Uint32 shadeOf[FARTHEST + 1];
+    for (int d = 1; d <= FARTHEST; ++d) {
+        depthOf[d] = static_cast<Uint16>(((16384 / d) & 0xFF) << 8);
+        shadeOf[d] = static_cast<Uint32>(d > 255 ? 255 : d) * 0x010101u;
+    }
+
+    // Quadrant magnitudes a = |dx| up to 320 (left edge), b = |dy| up to 240
+    // (top edge). theta[b * ROW + a] is atan2(a, b): called for a <= b,
+    // mirrored to pi/2 - atan2(b, a) for b < a <= 240, called beyond.
+    const int MAX_A = CENTRE_X;
+    const int MAX_B = CENTRE_Y;
+    const int ROW = MAX_A + 1;
+    double* theta = new double[ROW * (MAX_B + 1)];
+    for (int b = 0; b <= MAX_B; ++b) {
+        for (int a = 0; a <= b; ++a) {
+            const double th = std::atan2(static_cast<double>(a), static_cast<double>(b));
+            theta[b * ROW + a] = th;
+            if (a != b)
+                theta[a * ROW + b] = HALF_PI - th;
+        }
+        for (int a = MAX_B + 1; a <= MAX_A; ++a)
+            theta[b * ROW + a] = std::atan2(static_cast<double>(a), static_cast<double>(b));
+    }
+
+    // The angle of the four mirror images from tau = theta * ANGLE_SCALE:
+    // atan2(a, b) gives 128 + tau, atan2(-a, b) = -theta gives 128 - tau,
+    // atan2(a, -b) = pi - theta gives UP_RIGHT - tau and atan2(-a, -b) =
+    // theta - pi gives UP_LEFT + tau.
+    const double UP_RIGHT = 128.0 + PI * ANGLE_SCALE;
+    const double UP_LEFT = 128.0 - PI * ANGLE_SCALE;
+    for (int b = 0; b <= MAX_B; ++b) {
+        // Rows dy = b and dy = -b, each entered at the column dx = 0; the
+        // table has dx from -320 to 319 and dy from -240 to 239, and a
+        // mirror image with a zero coordinate is the entry itself.
+        const bool down = b < MAX_B;
+        const bool up = b > 0;
+        const int rowDown = TABLE_W * (CENTRE_Y + (down ? b : 0)) + CENTRE_X;
+        const int rowUp = TABLE_W * (CENTRE_Y - b) + CENTRE_X;
+        Uint16* mapDown = game.tunnelMap + rowDown;
+        Uint32* shadeDown = game.tunnelShade + rowDown;
+        Uint16* mapUp = game.tunnelMap + rowUp;
+        Uint32* shadeUp = game.tunnelShade + rowUp;
+        for (int a = 0; a <= MAX_A; ++a) {
+            int d = static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b)));
             if (d < 1)
                 d = 1;
-            const Uint32 grey = d > 255 ? 255u : static_cast<Uint32>(d);
-            // Near the vanishing point the quotient passes 255 and wraps on
-            // purpose: the depth repeats ever faster toward the centre.
-            const int depth = (16384 / d) & 0xFF;
-            // pi in single precision keeps the angle below 256 straight above.
-            const double a = std::atan2(static_cast<double>(dx), static_cast<double>(dy));
-            const int angle = static_cast<int>((a / 3.1415927410125732 + 1.0) * 128.0);
-            const int index = TABLE_W * y + x;
-            game.tunnelMap[index] = static_cast<Uint16>(angle + 256 * depth);
-            game.tunnelShade[index] = grey * 0x010101u;
+            const unsigned depth = depthOf[d];
+            const Uint32 shade = shadeOf[d];
+            const double tau = theta[b * ROW + a] * ANGLE_SCALE;
+            const bool right = a < MAX_A;
+            const bool left = a > 0;
+            if (down && right) {
+                mapDown[a] = static_cast<Uint16>(depth | static_cast<unsigned>(angleNear(128.0 + tau, a, b)));
+                shadeDown[a] = shade;
+            }
+            if (down && left) {
+                mapDown[-a] = static_cast<Uint16>(depth | static_cast<unsigned>(angleNear(128.0 - tau, -a, b)));
+                shadeDown[-a] = shade;
+            }
+            if (up && right) {
+                mapUp[a] = static_cast<Uint16>(depth | static_cast<unsigned>(angleNear(UP_RIGHT - tau, a, -b)));
+                shadeUp[a] = shade;
+            }
+            if (up && left) {
+                mapUp[-a] = static_cast<Uint16>(depth | static_cast<unsigned>(angleNear(UP_LEFT + tau, -a, -b)));
+                shadeUp[-a] = shade;
+            }
         }
     }
+    delete[] theta;
 }
+
+void shiftTunnelTexture(Uint32* block, int time)
+{
+    // The turn moves one angle step every 32 ms, the stream one depth step
+    // every 16 ms; only the low byte of each sum matters.
+    const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
+    const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
+    const SDL_Surface* texture = game.texture;
+    const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
+    const unsigned stride = texture->pitch / 4u;
+    for (unsigned v = 0; v < TEXTURE_SIDE; ++v) {
+        const Uint32* from = texels + stride * ((v + stream) & 0xFFu);
+        Uint32* to = block + TEXTURE_SIDE * v;
+        std::memcpy(to, from + turn, (TEXTURE_SIDE - turn) * sizeof(Uint32));
+        std::memcpy(to + (TEXTURE_SIDE - turn), from, turn * sizeof(Uint32));
+    }
+}
+
+// The shade is always grey, g in all three channels, so one multiply shades
+// red and blue together and one green: with r, gr, b the texel's channels,
+// (t & 0xFF00FF) * g = r*g * 2^16 + b*g, where b*g <= 255 * 255 < 2^16 keeps
+// the products apart and the sum below 2^32. Shifting by 8 is exact on the
+// first term (a multiple of 2^16), so bits 16..23 hold r*g / 256 and bits
+// 0..7 b*g / 256, both truncated; likewise ((t & 0xFF00) * g) >> 8 = gr*g,
+// whose bits 8..15 are gr*g / 256. These are blendMultiply's channels.
+void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const Uint32 t = block[map[x]];
+        const Uint32 g = shade[x] & 0xFFu;
+        out[x] = ((((t & 0xFF00FFu) * g) >> 8) & 0xFF00FFu) | ((((t & 0xFF00u) * g) >> 8) & 0xFF00u);
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline __m128i texelsAt(const Uint32* block, const Uint16* map)
+{
+    const __m128i a = _mm_cvtsi32_si128(static_cast<int>(block[map[0]]));
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(block[map[1]]));
+    const __m128i c = _mm_cvtsi32_si128(static_cast<int>(block[map[2]]));
+    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(block[map[3]]));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// blendMultiply of four pixels at once: each texel channel c goes to the
+// high byte of a 16-bit lane and each shade channel s to the low byte of
+// another, so the high half of their product, (c * 256 * s) >> 16, is
+// exactly c * s / 256 truncated, and at most 254 it packs back into a byte.
+// The shade's top byte is 0, and so is the product's.
+inline __m128i multiplyFour(__m128i t, __m128i s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), _mm_unpacklo_epi8(s, zero));
+    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), _mm_unpackhi_epi8(s, zero));
+    return _mm_packus_epi16(low, high);
+}
+
+} // namespace
+
+// Eight pixels a step: the texels fetched one by one, the shading four at a
+// time.
+void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
+{
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i first = texelsAt(block, map + x);
+        const __m128i second = texelsAt(block, map + x + 4);
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), multiplyFour(first, s0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), multiplyFour(second, s1));
+    }
+    shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
+}
+
+#else
+
+void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
+{
+    shadeTunnelRowPortable(out, map, shade, block, count);
+}
+
+#endif
 
 void drawTunnel(int time, int offsetX, int offsetY)
 {
@@ -47,25 +239,15 @@ void drawTunnel(int time, int offsetX, int offsetY)
         offsetY = 0;
     if (offsetY > 240)
         offsetY = 240;
-    // The turn moves one angle step every 32 ms, the stream one depth step
-    // every 16 ms; only the low byte of each sum matters.
-    const unsigned turn = static_cast<unsigned>(time / 32);
-    const unsigned stream = static_cast<unsigned>(time / 16);
-    const SDL_Surface* texture = game.texture;
-    const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
-    const unsigned texStride = texture->pitch / 4u;
+    // The texture moved on by the time, once for the whole frame, so that
+    // each pixel's texel is the one its map entry names.
+    static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
+    shiftTunnelTexture(block, time);
     SDL_Surface* screen = game.screen;
     const unsigned screenStride = screen->pitch / 4u;
     for (int sy = 0; sy < 240; ++sy) {
         const int start = TABLE_W * (offsetY + sy) + offsetX;
-        const Uint16* map = game.tunnelMap + start;
-        const Uint32* shade = game.tunnelShade + start;
         Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
-        for (int sx = 0; sx < 320; ++sx) {
-            const unsigned e = map[sx];
-            const unsigned u = (e + turn) & 0xFFu;
-            const unsigned v = ((e >> 8) + stream) & 0xFFu;
-            out[sx] = blendMultiply(texels[v * texStride + u], shade[sx]);
-        }
+        shadeTunnelRow(out, game.tunnelMap + start, game.tunnelShade + start, block, 320);
     }
 }

@@ -2,9 +2,21 @@
 #ifndef ROLLAWAY_TUNNEL_H
 #define ROLLAWAY_TUNNEL_H
 
+#include "SDL.h"
+
 // Fills tunnelMap and tunnelShade; done once at start-up.
 void buildTunnelTables();
 // Fills the whole screen; the caller holds the screen locked.
 void drawTunnel(int time, int offsetX, int offsetY);
+
+// The texture as the tunnel shows it at `time`: block[256 * v + u] is the
+// texture's pixel (u + time / 32, v + time / 16), both modulo 256, so that a
+// tunnelMap entry is itself the index of its texel in the block.
+void shiftTunnelTexture(Uint32* block, int time);
+// One row of the tunnel: out[x] = blendMultiply(block[map[x]], shade[x]) for
+// the grey shades of tunnelShade. drawTunnel uses the fastest row the
+// machine has; both are here so that the tests can hold each to the rule.
+void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 
 #endif
