@@ -28,6 +28,11 @@ namespace {
 
 const int STEP_CALLS = 300;  // stepPhysics calls per input
 const int MAX_RELOADS = 3;   // falls and finishes that read the level again
+// Loading a board and drawing a frame of it visit every cell, so boards larger
+// than this are read only once and drawn for one input in eight, which keeps
+// the fuzzer quick. The corpus regression test defines
+// LEVEL_FUZZ_DRAW_EVERY_BOARD to draw them all.
+const long LARGE_BOARD_CELLS = 65536;
 
 Uint32 fakeTicks;
 Uint32 fakeClock()
@@ -210,6 +215,7 @@ void playOnce(const std::uint8_t* data, std::size_t size)
         return;
     }
     const int width = game.levelWidth, height = game.levelHeight;
+    const bool large = static_cast<long>(width) * height > LARGE_BOARD_CELLS;
 
     int reloads = 0;
     for (int call = 0; call < STEP_CALLS; ++call) {
@@ -245,7 +251,7 @@ void playOnce(const std::uint8_t* data, std::size_t size)
 
         // A fall or a finish reads the level again, as the game does.
         if (game.nextPhase == PHASE_FALLING || game.nextPhase == PHASE_FINISHED) {
-            if (reloads++ == MAX_RELOADS)
+            if (large || reloads++ == MAX_RELOADS)
                 break;
             fakeTicks = static_cast<Uint32>(game.simClock);
             if (!installFrom(file))
@@ -255,7 +261,10 @@ void playOnce(const std::uint8_t* data, std::size_t size)
             game.nextPhase = PHASE_PLAYING;
         }
     }
-    drawEveryPhase();
+#ifndef LEVEL_FUZZ_DRAW_EVERY_BOARD
+    if (!large || nextRandom() % 8 == 0)
+#endif
+        drawEveryPhase();
     std::fclose(file);
     freeInstalledLevel();
 }

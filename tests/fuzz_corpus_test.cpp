@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#define LEVEL_FUZZ_DRAW_EVERY_BOARD
 #include "../fuzz/level_fuzz.cpp"
 
 namespace {
