@@ -41,13 +41,15 @@ fuzz: fuzz-build
 		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/level.dict -artifact_prefix=build-fuzz/ \
 		-print_final_stats=1 build-fuzz/corpus fuzz/corpus
 
-# Release build of the benchmarks in build-bench/; prints each figure and a
-# table of them with the ratios (tunnel / baseline and so on). BENCH_ARGS
-# passes more flags, e.g. BENCH_ARGS=--benchmark_repetitions=5 for medians.
+# Release build of the benchmarks in build-bench/; runs each three times and
+# prints the figures and a table of the fastest runs with the ratios (tunnel /
+# baseline and so on). BENCH_ARGS passes more flags, e.g.
+# BENCH_ARGS="--benchmark_filter=tunnel --benchmark_repetitions=10".
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DROLLAWAY_BENCH=ON -DROLLAWAY_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target rollaway_bench
-	./build-bench/rollaway_bench --data data $(BENCH_ARGS)
+	./build-bench/rollaway_bench --data data --benchmark_repetitions=3 \
+		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "SDL.h"
 #include "app/clock.h"
@@ -272,7 +277,8 @@ __attribute__((noinline)) void trafficPass(int offsetX, int offsetY)
 
 // The traffic plus the one texel every tunnel pixel reads, at the index its
 // map entry gives, with no shading and no time: the least a tunnel drawn
-// from these tables can cost.
+// from these tables can cost. The texels are fetched as the tunnel fetches
+// them, four into one vector register.
 __attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
 {
     if (offsetX < 0)
@@ -291,8 +297,20 @@ __attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
         const Uint16* map = game.tunnelMap + start;
         const Uint32* shade = game.tunnelShade + start;
         Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * stride;
+#if defined(__SSE2__)
+        for (int sx = 0; sx < 320; sx += 4) {
+            const __m128i a = _mm_cvtsi32_si128(static_cast<int>(texels[map[sx]]));
+            const __m128i b = _mm_cvtsi32_si128(static_cast<int>(texels[map[sx + 1]]));
+            const __m128i c = _mm_cvtsi32_si128(static_cast<int>(texels[map[sx + 2]]));
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(texels[map[sx + 3]]));
+            const __m128i t = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + sx));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + sx), _mm_xor_si128(t, s));
+        }
+#else
         for (int sx = 0; sx < 320; ++sx)
             out[sx] = texels[map[sx]] ^ shade[sx];
+#endif
     }
 }
 
@@ -450,11 +468,14 @@ public:
         for (const Run& run : reports) {
             if (run.error_occurred)
                 continue;
-            // With repetitions the median stands for the name.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            // With repetitions the fastest stands for the name.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min")
+                continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1)
                 continue;
             const double ns = run.GetAdjustedCPUTime() * (1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit));
             std::string name = run.run_name.function_name;
+            repeated = repeated || run.run_type == Run::RT_Aggregate;
             times[name] = ns;
             order.push_back(name);
         }
@@ -465,7 +486,7 @@ public:
         ConsoleReporter::Finalize();
         if (times.empty())
             return;
-        std::printf("\n%-32s %12s\n", "benchmark", "time (us)");
+        std::printf("\n%-32s %12s\n", "benchmark", repeated ? "fastest (us)" : "time (us)");
         std::vector<std::string> seen;
         for (const std::string& name : order) {
             bool done = false;
@@ -499,6 +520,7 @@ private:
 
     std::map<std::string, double> times;
     std::vector<std::string> order;
+    bool repeated = false;
 };
 
 } // namespace
@@ -551,11 +573,15 @@ int main(int argc, char** argv)
 
     for (const Kind& kind : all) {
         const Kind* k = &kind;
+        // With repetitions the fastest one stands for the name in the table:
+        // on a busy machine it is the one least disturbed by others.
         benchmark::RegisterBenchmark(kind.name.c_str(), [k](benchmark::State& state) {
             k->prepare();
             for (auto _ : state)
                 k->run();
-        })->Unit(benchmark::kMicrosecond);
+        })
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
     int benchArgc = static_cast<int>(rest.size());
     benchmark::Initialize(&benchArgc, rest.data());

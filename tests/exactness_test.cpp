@@ -449,8 +449,8 @@ TEST_F(Primitives, TilesMatchThePixelRule)
 
 TEST_F(Primitives, TextMatchesThePixelRule)
 {
-    // A font strip of 16-pixel cells whose rows lie 80 bytes apart, with ink
-    // of every colour, holes, one-column glyphs and empty cells.
+    // A font strip of 16-pixel cells whose rows lie 80 bytes apart, with grey
+    // ink and ink of every colour, holes, one-column glyphs and empty cells.
     const int w = 16;
     const int cells = 94;
     Image font(w, w * cells, 80);
@@ -462,7 +462,8 @@ TEST_F(Primitives, TextMatchesThePixelRule)
         for (int r = 0; r < w; ++r)
             for (int c = 0; c < w; ++c)
                 font.at(c, k * w + r) = (k % 23 != 7 && c >= left && c <= right && random.below(3) != 0)
-                                            ? (random.next() & 0xFFFFFF) | 0x010000
+                                            ? (k % 2 ? (random.next() & 0xFFFFFF) | 0x010000
+                                                     : static_cast<Uint32>(1 + random.below(255)) * 0x010101u)
                                             : 0;
     }
     game.font = font.surface;

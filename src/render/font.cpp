@@ -21,7 +21,14 @@ struct AddSaturate {
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAddSaturate(ink, under); }
 };
 struct Shadow {
-    static Uint32 put(Uint32 ink, Uint32 under) { return blendMultiply(ink ^ 0xFFFFFFu, under); }
+    static Uint32 put(Uint32 ink, Uint32 under)
+    {
+        // Grey ink, the usual kind, darkens all three channels by one
+        // factor: two multiplies in place of three.
+        if ((((ink >> 8) ^ ink) & 0xFFFFu) == 0)
+            return multiplyGrey(under, 255u - (ink & 0xFFu));
+        return blendMultiply(ink ^ 0xFFFFFFu, under);
+    }
 };
 struct Copy {
     static Uint32 put(Uint32 ink, Uint32) { return ink; }
@@ -32,13 +39,14 @@ struct Copy {
 template <class Mode>
 void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int rowEnd, int colFirst, int colEnd)
 {
-    const int w = font->w;
     SDL_Surface* screen = game.screen;
-    const unsigned stride = screen->pitch / 4u;
+    const unsigned fontStride = font->pitch / 4u;
+    const unsigned screenStride = screen->pitch / 4u;
+    const Uint32* ink = fontRow(font, k * font->w + rowFirst) + game.glyphLeft[k] + colFirst;
+    Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + rowFirst) * screenStride +
+                  (x + colFirst);
     const int count = colEnd - colFirst;
-    for (int r = rowFirst; r < rowEnd; ++r) {
-        const Uint32* ink = fontRow(font, k * w + r) + game.glyphLeft[k] + colFirst;
-        Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + r) * stride + (x + colFirst);
+    for (int r = rowFirst; r < rowEnd; ++r, ink += fontStride, out += screenStride) {
         for (int j = 0; j < count; ++j) {
             const Uint32 g = ink[j];
             if (g != 0)

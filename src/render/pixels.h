@@ -23,6 +23,18 @@ inline Uint32 blendMultiply(Uint32 a, Uint32 b)
     return (red & 0xFF0000u) | (green & 0xFF00u) | blue;
 }
 
+// blendMultiply(t, g * 0x010101) for a grey g of 0..255, with two multiplies
+// in place of three. With r, gr, b the channels of t, (t & 0xFF00FF) * g =
+// r*g * 2^16 + b*g: b*g <= 255 * 255 < 2^16 keeps the two products apart and
+// the sum below 2^32, so bits 24..31 hold r*g / 256 and bits 8..15 b*g / 256,
+// both truncated. (t & 0xFF00) * g = gr*g * 2^8, whose bits 16..23 hold
+// gr*g / 256. Kept by their masks, the three bytes sit one byte above their
+// places and one shift puts them there, with bits 24..31 clear.
+inline Uint32 multiplyGrey(Uint32 t, Uint32 g)
+{
+    return ((((t & 0xFF00FFu) * g) & 0xFF00FF00u) | (((t & 0xFF00u) * g) & 0xFF0000u)) >> 8;
+}
+
 inline Uint32 blendAddSaturate(Uint32 a, Uint32 b)
 {
     // Red and blue add side by side with a spare bit above each; a set spare

@@ -8,6 +8,7 @@
 #endif
 
 #include "../app/game.h"
+#include "pixels.h"
 
 namespace {
 
@@ -160,20 +161,18 @@ void shiftTunnelTexture(Uint32* block, int time)
     }
 }
 
-// The shade is always grey, g in all three channels, so one multiply shades
-// red and blue together and one green: with r, gr, b the texel's channels,
-// (t & 0xFF00FF) * g = r*g * 2^16 + b*g, where b*g <= 255 * 255 < 2^16 keeps
-// the products apart and the sum below 2^32. Shifting by 8 is exact on the
-// first term (a multiple of 2^16), so bits 16..23 hold r*g / 256 and bits
-// 0..7 b*g / 256, both truncated; likewise ((t & 0xFF00) * g) >> 8 = gr*g,
-// whose bits 8..15 are gr*g / 256. These are blendMultiply's channels.
+// The shade is always grey, so one multiply shades red and blue together and
+// one green (multiplyGrey).
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
-    for (int x = 0; x < count; ++x) {
-        const Uint32 t = block[map[x]];
-        const Uint32 g = shade[x] & 0xFFu;
-        out[x] = ((((t & 0xFF00FFu) * g) >> 8) & 0xFF00FFu) | ((((t & 0xFF00u) * g) >> 8) & 0xFF00u);
+    int x = 0;
+    // Two pixels a step halve the loop's own count.
+    for (; x + 2 <= count; x += 2) {
+        out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
+        out[x + 1] = multiplyGrey(block[map[x + 1]], shade[x + 1] & 0xFFu);
     }
+    if (x < count)
+        out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
 }
 
 #if defined(__SSE2__)
