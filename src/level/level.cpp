@@ -88,6 +88,12 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
         if (width <= MAX_LEVEL_CELLS)
             ++width;
     }
+    // A file that cannot be read (a folder of that name, say) ends the scan
+    // at once; its reason is the read error, not an empty line.
+    if (std::ferror(file)) {
+        *error = std::strerror(errno);
+        return false;
+    }
     if (width == 0) {
         *error = "the first line is empty, so the board has no cells";
         return false;
