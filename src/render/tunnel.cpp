@@ -35,8 +35,7 @@ int directAngle(int dx, int dy)
     return angleFrom(std::atan2(static_cast<double>(dx), static_cast<double>(dy)));
 }
 
-// 128 / pi in single precision: the angle is (a / PI_FLOAT + 1) * 128, that
-// is 128 + a * ANGLE_SCALE up to rounding.
+// The angle (a / PI_FLOAT + 1) * 128 is 128 + a * ANGLE_SCALE up to rounding.
 const double ANGLE_SCALE = 128.0 / PI_FLOAT;
 
 // An angle worked out from a mirrored arc tangent, and scaled by a multiply
