@@ -210,21 +210,6 @@ void finishedFrame()
     drawFrame();
 }
 
-// The three status lines as the frame draws them.
-void statusLines()
-{
-    char line[80];
-    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
-    drawText(5, 5, line);
-    std::snprintf(line, sizeof line, "Score:%d", game.score);
-    drawText(5, 22, line);
-    int left = game.timeLimit - (game.simClock - game.levelStartTime) / 1000;
-    if (left < 0)
-        left = 0;
-    std::snprintf(line, sizeof line, "Time:%d", left);
-    drawText(5, 39, line);
-}
-
 void startText()
 {
     useLevel(shipped[static_cast<size_t>(largest)].number);
@@ -430,7 +415,7 @@ std::vector<Kind> kinds()
     }
     const int big = shipped[static_cast<size_t>(largest)].number;
     all.push_back({"frame/finished/" + levelLabel(largest), [big] { startFinished(big); }, finishedFrame});
-    all.push_back({"text", startText, statusLines});
+    all.push_back({"text", startText, drawStatusLines});
     all.push_back({"tables", [] {}, tables});
     all.push_back({"tables/plain", [] {}, tablesPlain});
     all.push_back({"load/" + levelLabel(largest), startLoad, load});

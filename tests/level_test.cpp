@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -346,6 +347,13 @@ TEST_F(LevelDeath, UnreadableLevelZeroEndsWithStatusOne)
 {
     writeLevel(0, "\nSE\n@1@A@");
     EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1), "^Unable to read level0.txt: .+\n$");
+}
+
+TEST_F(LevelDeath, AFolderNamedLikeALevelReportsItsReadError)
+{
+    ASSERT_EQ(mkdir("level0.txt", 0755), 0);
+    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1),
+                "^Unable to read level0.txt: Is a directory\n$");
 }
 
 TEST_F(LevelDeath, UnreadableLevelFallsBackToLevelZero)

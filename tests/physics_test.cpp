@@ -37,27 +37,6 @@ Sint16 fakeAxis(SDL_Joystick* joystick, int axis)
     return axisValue[axis & 1];
 }
 
-// Cell characters as the level files write them; '?' stands for a code that
-// is not a cell at all.
-unsigned char cellCode(char c)
-{
-    switch (c) {
-    case '.': return TILE_VOID;
-    case '_': return TILE_FLOOR;
-    case 'S': return TILE_START;
-    case 'E': return TILE_EXIT;
-    case 'o': return TILE_COIN;
-    case '<': return TILE_PUSH_LEFT;
-    case '>': return TILE_PUSH_RIGHT;
-    case '^': return TILE_PUSH_UP;
-    case 'v': return TILE_PUSH_DOWN;
-    case '#': return TILE_WALL;
-    case '=': return TILE_SLIPPERY;
-    case '~': return TILE_ROUGH;
-    default: return 7;
-    }
-}
-
 class Physics : public ::testing::Test {
 protected:
     Uint32 (*savedTicks)() = nullptr;
@@ -97,7 +76,11 @@ protected:
         int i = 0;
         for (const char* row : rows)
             for (int x = 0; x < level.width; ++x)
-                level.tiles[i++] = cellCode(row[x]);
+                {
+                // '?' stands for a code that is not a cell at all.
+                const int code = cellCode(row[x]);
+                level.tiles[i++] = static_cast<unsigned char>(code < 0 ? 7 : code);
+            }
         level.timeLimit = timeLimit;
         level.title = new char[1]();
         level.hasSections = true;

@@ -12,7 +12,8 @@ namespace {
 
 const int BUFFER_BYTES = MAX_FIELD_BYTES + 1;
 
-// The TileCode of a cell character, or -1 for a byte that is no cell character.
+} // namespace
+
 int cellCode(int c)
 {
     switch (c) {
@@ -31,6 +32,8 @@ int cellCode(int c)
     default: return -1;
     }
 }
+
+namespace {
 
 // Reads one field (up to the next "@", which is consumed, or the end of the
 // file) into buffer. Bytes past the buffer's room are skipped, not stored.

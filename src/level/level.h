@@ -23,6 +23,9 @@ struct LevelFile {
     bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
 };
 
+// The TileCode of a cell character, or -1 for a byte that is no cell character.
+int cellCode(int byte);
+
 // Reads a level from an open stream, byte by byte. `name` is the title of a
 // file without sections. On success the caller owns level.tiles and
 // level.title. On failure returns false with a reason in *error and leaves

@@ -39,6 +39,14 @@ struct TileImages {
 constexpr TileImages tileImages;
 
 // Float progress through the phase: 1 after one second.
+// Milliseconds played in this attempt, worked modulo 2^32 like the time in
+// a phase, so the clock's wrap cannot overflow it.
+int playTime()
+{
+    return static_cast<int>(static_cast<Uint32>(game.simClock) -
+                            static_cast<Uint32>(game.levelStartTime));
+}
+
 float progress(int inPhase)
 {
     return static_cast<float>(inPhase) / 1000.0f;
@@ -127,26 +135,11 @@ void drawPlayerBall(int inPhase)
     drawBall(cx, cy, 12, BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, game.rollDistance / 10.0f, direction);
 }
 
-void drawStatusLines()
-{
-    char line[LINE_BYTES];
-    // snprintf cuts a line that would not fit, such as one with a long title.
-    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
-    drawText(5, 5, line);
-    std::snprintf(line, sizeof line, "Score:%d", game.score);
-    drawText(5, 22, line);
-    int left = game.timeLimit - (game.simClock - game.levelStartTime) / 1000;
-    if (left < 0)
-        left = 0;
-    std::snprintf(line, sizeof line, "Time:%d", left);
-    drawText(5, 39, line);
-}
-
 void drawResultLines(int inPhase)
 {
     char line[LINE_BYTES];
     if (inPhase > 500) {
-        const float elapsed = static_cast<float>(game.simClock - game.levelStartTime) / 1000.0f;
+        const float elapsed = static_cast<float>(playTime()) / 1000.0f;
         int bonus = 25 * static_cast<int>(static_cast<float>(game.timeLimit) - elapsed);
         if (bonus < 0)
             bonus = 0;
@@ -165,6 +158,21 @@ void drawResultLines(int inPhase)
 
 } // namespace
 
+void drawStatusLines()
+{
+    char line[LINE_BYTES];
+    // snprintf cuts a line that would not fit, such as one with a long title.
+    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
+    drawText(5, 5, line);
+    std::snprintf(line, sizeof line, "Score:%d", game.score);
+    drawText(5, 22, line);
+    int left = game.timeLimit - playTime() / 1000;
+    if (left < 0)
+        left = 0;
+    std::snprintf(line, sizeof line, "Time:%d", left);
+    drawText(5, 39, line);
+}
+
 void drawFrame()
 {
     const int now = readTicks();
@@ -174,7 +182,10 @@ void drawFrame()
     const bool lock = SDL_MUSTLOCK(screen);
     if (lock && SDL_LockSurface(screen) < 0)
         return;
-    const int inPhase = now - game.phaseStartTime;
+    // Worked modulo 2^32, so a phase that spans the clock's wrap to negative
+    // times still measures right and never overflows.
+    const int inPhase =
+        static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
 
     float offsetX;
     float offsetY;

@@ -3,5 +3,7 @@
 #define ROLLAWAY_FRAME_H
 
 void drawFrame();
+// The title, score and time lines at the top left; the caller holds the screen locked.
+void drawStatusLines();
 
 #endif
