@@ -240,14 +240,7 @@ void tunnel()
 // combination in place of the texture lookup and the shading.
 __attribute__((noinline)) void trafficPass(int offsetX, int offsetY)
 {
-    if (offsetX < 0)
-        offsetX = 0;
-    if (offsetX > 320)
-        offsetX = 320;
-    if (offsetY < 0)
-        offsetY = 0;
-    if (offsetY > 240)
-        offsetY = 240;
+    clampTunnelWindow(&offsetX, &offsetY);
     SDL_Surface* screen = game.screen;
     const unsigned stride = screen->pitch / 4u;
     for (int sy = 0; sy < 240; ++sy) {
@@ -266,14 +259,7 @@ __attribute__((noinline)) void trafficPass(int offsetX, int offsetY)
 // them, four into one vector register.
 __attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
 {
-    if (offsetX < 0)
-        offsetX = 0;
-    if (offsetX > 320)
-        offsetX = 320;
-    if (offsetY < 0)
-        offsetY = 0;
-    if (offsetY > 240)
-        offsetY = 240;
+    clampTunnelWindow(&offsetX, &offsetY);
     SDL_Surface* screen = game.screen;
     const unsigned stride = screen->pitch / 4u;
     const Uint32* texels = static_cast<const Uint32*>(game.texture->pixels);

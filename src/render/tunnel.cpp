@@ -227,16 +227,15 @@ void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const U
 
 #endif
 
+void clampTunnelWindow(int* offsetX, int* offsetY)
+{
+    *offsetX = *offsetX < 0 ? 0 : (*offsetX > 320 ? 320 : *offsetX);
+    *offsetY = *offsetY < 0 ? 0 : (*offsetY > 240 ? 240 : *offsetY);
+}
+
 void drawTunnel(int time, int offsetX, int offsetY)
 {
-    if (offsetX < 0)
-        offsetX = 0;
-    if (offsetX > 320)
-        offsetX = 320;
-    if (offsetY < 0)
-        offsetY = 0;
-    if (offsetY > 240)
-        offsetY = 240;
+    clampTunnelWindow(&offsetX, &offsetY);
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];

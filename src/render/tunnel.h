@@ -8,6 +8,8 @@
 void buildTunnelTables();
 // Fills the whole screen; the caller holds the screen locked.
 void drawTunnel(int time, int offsetX, int offsetY);
+// Keeps the 320x240 window at (offsetX, offsetY) inside the 640x480 tables.
+void clampTunnelWindow(int* offsetX, int* offsetY);
 
 // The texture as the tunnel shows it at `time`: block[256 * v + u] is the
 // texture's pixel (u + time / 32, v + time / 16), both modulo 256, so that a
