@@ -17,6 +17,7 @@
 #include "render/frame.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
+#include "render_helpers.h"
 
 namespace {
 
@@ -78,19 +79,6 @@ void directEntry(int x, int y, Uint16* map, Uint32* shade)
 
 class TunnelTables : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        game = Game();
-        buildTunnelTables();
-        map = game.tunnelMap;
-        shade = game.tunnelShade;
-    }
-    static void TearDownTestSuite()
-    {
-        delete[] map;
-        delete[] shade;
-        game = Game();
-    }
     void SetUp() override
     {
         game = Game();
@@ -99,12 +87,9 @@ protected:
     }
     void TearDown() override { game = Game(); }
 
-    static Uint16* map;
-    static Uint32* shade;
+    Uint16* map = sharedTunnelTables().map;
+    Uint32* shade = sharedTunnelTables().shade;
 };
-
-Uint16* TunnelTables::map = nullptr;
-Uint32* TunnelTables::shade = nullptr;
 
 } // namespace
 

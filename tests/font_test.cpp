@@ -5,21 +5,12 @@
 
 #include "app/game.h"
 #include "render/font.h"
+#include "render_helpers.h"
 
 namespace {
 
 const int SCREEN_W = 352;
 const int SCREEN_H = 272;
-
-SDL_Surface* makeSurface(int w, int h)
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-}
-
-Uint32& pixelAt(SDL_Surface* surface, int x, int y)
-{
-    return static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
-}
 
 class Font : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/tunnel.h"
+#include "render_helpers.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ Uint32 fakeTicks()
 {
     ++readings;
     return static_cast<Uint32>(fakeNow);
-}
-
-SDL_Surface* makeSurface(int w, int h)
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-}
-
-Uint32& pixelAt(SDL_Surface* surface, int x, int y)
-{
-    return static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
 }
 
 Uint32 tileColour(int index)
@@ -49,19 +40,6 @@ bool isTunnel(Uint32 pixel)
 
 class Frame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        buildTunnelTables();
-        map = game.tunnelMap;
-        shade = game.tunnelShade;
-    }
-    static void TearDownTestSuite()
-    {
-        delete[] map;
-        delete[] shade;
-        game = Game();
-    }
-
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -191,12 +169,9 @@ protected:
 
     SDL_Surface* blankFont = nullptr;
     SDL_Surface* inkFont = nullptr;
-    static Uint16* map;
-    static Uint32* shade;
+    Uint16* map = sharedTunnelTables().map;
+    Uint32* shade = sharedTunnelTables().shade;
 };
-
-Uint16* Frame::map = nullptr;
-Uint32* Frame::shade = nullptr;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "app/game.h"
 #include "render/pixels.h"
+#include "render_helpers.h"
 
 namespace {
 
@@ -14,16 +15,6 @@ namespace {
 const int SCREEN_W = 352;
 const int SCREEN_H = 264;
 const Uint32 UNTOUCHED = 0xA5C3E1;
-
-SDL_Surface* makeSurface(int w, int h)
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-}
-
-Uint32 pixelAt(SDL_Surface* surface, int x, int y)
-{
-    return static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
-}
 
 void setPixel(SDL_Surface* surface, int x, int y, Uint32 value)
 {

@@ -6,22 +6,13 @@
 #include "app/game.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
+#include "render_helpers.h"
 
 namespace {
 
 const int SCREEN_W = 336;
 const int SCREEN_H = 256;
 const Uint32 UNTOUCHED = 0x5A3C1E;
-
-SDL_Surface* makeSurface(int w, int h)
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-}
-
-Uint32& pixelAt(SDL_Surface* surface, int x, int y)
-{
-    return static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
-}
 
 // A texel that differs from its neighbours in every channel.
 Uint32 pattern(int u, int v)
@@ -32,19 +23,6 @@ Uint32 pattern(int u, int v)
 
 class Tunnel : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        game = Game();
-        buildTunnelTables();
-        map = game.tunnelMap;
-        shade = game.tunnelShade;
-    }
-    static void TearDownTestSuite()
-    {
-        delete[] map;
-        delete[] shade;
-    }
-
     void SetUp() override
     {
         game = Game();
@@ -83,12 +61,9 @@ protected:
         return all;
     }
 
-    static Uint16* map;
-    static Uint32* shade;
+    Uint16* map = sharedTunnelTables().map;
+    Uint32* shade = sharedTunnelTables().shade;
 };
-
-Uint16* Tunnel::map = nullptr;
-Uint32* Tunnel::shade = nullptr;
 
 } // namespace
 
