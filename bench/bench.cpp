@@ -34,8 +34,8 @@
 #endif
 
 #include "SDL.h"
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "app/startup.h"
 #include "level/level.h"
 #include "render/font.h"

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "app/startup.h"
 #include "asset_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "render/ball.h"
 
 namespace {

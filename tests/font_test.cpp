@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "render/font.h"
 #include "render_helpers.h"
 

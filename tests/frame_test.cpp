@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/tunnel.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/game.h"
+#include "game/game.h"
 
 class LevelFolder : public ::testing::Test {
 protected:

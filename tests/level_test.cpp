@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "game/clock.h"
 #include "level/level.h"
 #include "level_fixture.h"
 

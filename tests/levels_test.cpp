@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "sim/physics.h"
 #include "solution.h"

@@ -14,8 +14,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "sim/physics.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "render/pixels.h"
 #include "render_helpers.h"
 

@@ -3,7 +3,7 @@
 #define ROLLAWAY_RENDER_HELPERS_H
 
 #include "SDL.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "render/tunnel.h"
 
 // A 32-bit software surface in the screen's 0x00RRGGBB layout.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "app/startup.h"
 #include "sim/physics.h"
 #include "solution.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 
 struct SolutionMove {
     int ms;   // time since play began at which these keys are held

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
 #include "render_helpers.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "sim/walls.h"
 

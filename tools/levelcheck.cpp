@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "SDL.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "level/level.h"
 
 namespace {

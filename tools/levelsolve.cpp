@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "SDL.h"
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "sim/physics.h"
 

@@ -22,8 +22,8 @@
 
 #include "../tests/solution.h"
 #include "SDL.h"
-#include "app/clock.h"
-#include "app/game.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "app/startup.h"
 #include "render/font.h"
 

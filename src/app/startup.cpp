@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../game/game.h"
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
-#include "game.h"
 
 namespace {
 

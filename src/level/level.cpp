@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../app/clock.h"
-#include "../app/game.h"
+#include "../game/clock.h"
+#include "../game/game.h"
 
 namespace {
 

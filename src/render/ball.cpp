@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../app/game.h"
+#include "../game/game.h"
 #include "pixels.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "font.h"
 
-#include "../app/game.h"
+#include "../game/game.h"
 #include "pixels.h"
 
 namespace {

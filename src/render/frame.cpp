@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../app/clock.h"
-#include "../app/game.h"
+#include "../game/clock.h"
+#include "../game/game.h"
 #include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../app/game.h"
+#include "../game/game.h"
 
 namespace {
 

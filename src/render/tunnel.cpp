@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "../app/game.h"
+#include "../game/game.h"
 #include "pixels.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "../app/game.h"
+#include "../game/game.h"
 
 // Finds the cell (trunc(x / 32), trunc(y / 32)) of a level point and its index
 // in the grids; false when the board has no such cell. Truncation toward zero

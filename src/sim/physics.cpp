@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-#include "../app/game.h"
+#include "../game/game.h"
 #include "cell.h"
 #include "walls.h"
 

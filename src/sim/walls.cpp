@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "../app/game.h"
+#include "../game/game.h"
 #include "cell.h"
 
 namespace {

@@ -49,19 +49,29 @@ struct Coin {
 };
 
 struct Game {
+    // Assets: the frame and the three images, loaded once at start-up.
     SDL_Surface* screen;
     SDL_Surface* tileSheet;
     SDL_Surface* font;
     SDL_Surface* texture;
+    // Tunnel tables, built once at start-up by the tunnel.
     Uint16* tunnelMap;
     Uint32* tunnelShade;
+    // Input device: joystick 0 when one exists, opened at start-up.
     SDL_Joystick* joystick;
+    // Coins of the board: made by the level load, taken by the physics.
     int coinCount;
     int coinsTaken;
     Coin* coins;
+    // Clocks: simClock is the time the physics has reached, written only by
+    // the physics step and by entering play (and reset by the level load);
+    // levelStartTime is when the level's clock started.
     int simClock;
     int levelStartTime;
+    // Which level file is played: moved on by the phase machine, set back to
+    // 0 by the level load when a file is missing.
     int levelNumber;
+    // Ball: placed by the level load, moved by the physics and the walls.
     float ballX;
     float ballY;
     float velX;
@@ -70,24 +80,32 @@ struct Game {
     float startY;
     float driveX;
     float driveY;
-    float rollDistance;
+    float rollDistance;  // summed by the physics, spent by each drawn frame
+    // Input: the held directions, written by the event handler and the load.
     int keyLeft;
     int keyRight;
     int keyUp;
     int keyDown;
+    // Score over all levels and attempts, added to by the physics.
     int score;
+    // Camera: screen offset of level space, set by the load and the physics.
     float cameraX;
     float cameraY;
+    // Board: cells, wall mask, title and limits, replaced by each level load.
     unsigned char* tiles;
     unsigned char* wallMask;
     char* levelName;
     int timeLimit;
     int levelWidth;
     int levelHeight;
+    // Text metrics of the font, measured once at start-up.
     int glyphLeft[256];
     int glyphWidth[256];
+    // Ball dots: made at start-up, turned by every drawn ball.
     float* ballDotsRest;
     float* ballDots;
+    // Phase: nextPhase is a request anyone may write; phase and
+    // phaseStartTime are written only by the phase machine.
     Phase nextPhase;
     Phase phase;
     int phaseStartTime;
