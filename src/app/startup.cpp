@@ -7,6 +7,7 @@
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
+#include "platform.h"
 
 namespace {
 
@@ -160,19 +161,27 @@ int runGame(int argc, char** argv)
     // Run at exit in reverse: the joystick is closed before SDL shuts down.
     std::atexit(quitSdl);
     std::atexit(closeJoystick);
-    game.screen = SDL_SetVideoMode(320, 240, 32, 0);
-    SDL_ShowCursor(0);
+    game.screen = openScreen();
     if (!game.screen) {
         std::fprintf(stderr, "Unable to set up video: %s\n", SDL_GetError());
         std::exit(1);
     }
     loadAssets();
-    for (;;) {
-        advanceFrame();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (handleEvent(event))
-                return 0;
-        }
+    runMainLoop();
+    return 0;
+}
+
+bool runOneFrame()
+{
+    advanceFrame();
+    presentFrame();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        bool quit = false;
+        if (!takePlatformEvent(event, quit))
+            quit = handleEvent(event);
+        if (quit)
+            return false;
     }
+    return true;
 }

@@ -16,5 +16,8 @@ void closeJoystick();
 SDL_Surface* loadImage(const char* name);
 // Handles one queued event; true when it asks to quit.
 bool handleEvent(const SDL_Event& event);
+// One pass of the main loop: the frame, then every queued event. False once
+// the player asks to quit.
+bool runOneFrame();
 
 #endif

@@ -1,0 +1,6 @@
+#include "desktop_datafolder.h"
+
+const char* installedDataFolder()
+{
+    return nullptr;
+}

@@ -1,0 +1,57 @@
+#include "pause.h"
+
+#include "../game/clock.h"
+#include "../game/game.h"
+#include "../render/font.h"
+
+namespace {
+
+bool paused = false;
+int pausedAt = 0;
+
+} // namespace
+
+bool gamePaused()
+{
+    return paused;
+}
+
+void pauseGame()
+{
+    if (paused)
+        return;
+    paused = true;
+    pausedAt = readTicks();
+}
+
+void resumeGame()
+{
+    if (!paused)
+        return;
+    paused = false;
+    // Modulo 2^32, as every time difference of the game.
+    const Uint32 away = static_cast<Uint32>(readTicks()) - static_cast<Uint32>(pausedAt);
+    game.simClock = static_cast<int>(static_cast<Uint32>(game.simClock) + away);
+    game.levelStartTime = static_cast<int>(static_cast<Uint32>(game.levelStartTime) + away);
+    game.phaseStartTime = static_cast<int>(static_cast<Uint32>(game.phaseStartTime) + away);
+}
+
+void drawPausedFrame()
+{
+    SDL_Surface* screen = game.screen;
+    const bool lock = SDL_MUSTLOCK(screen);
+    if (lock && SDL_LockSurface(screen) < 0)
+        return;
+    for (int y = 0; y < 240; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+        for (int x = 0; x < 320; ++x)
+            row[x] = (row[x] & 0xFEFEFEu) >> 1;
+    }
+    const char* text = "Paused";
+    int width = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        width += game.glyphWidth[*p - 33];
+    drawText(160 - width / 2, 112, text);
+    if (lock)
+        SDL_UnlockSurface(screen);
+}

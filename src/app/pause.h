@@ -1,0 +1,14 @@
+// Pausing: while paused the game's clocks stand still. On resume simClock,
+// levelStartTime and phaseStartTime move on by the paused time, so the level's
+// time, the phase timings and the ball go on exactly where they were.
+#ifndef ROLLAWAY_PAUSE_H
+#define ROLLAWAY_PAUSE_H
+
+bool gamePaused();
+// Both do nothing when the game is already in that state.
+void pauseGame();
+void resumeGame();
+// Dims the last drawn frame in place and writes "Paused" over it.
+void drawPausedFrame();
+
+#endif
