@@ -259,16 +259,18 @@ TEST_F(Physics, ExitBonusCountsWholeSecondsLeft)
     }
 }
 
-TEST_F(Physics, ExitBonusForEveryStepThatStartsOverTheExit)
+TEST_F(Physics, ExitEndsTheCallSoALateFrameCountsTheFinishOnce)
 {
-    // Three steps due; each takes the time at its own start: 7990 ms (7 s),
-    // 8000 ms and 8010 ms (8 s each).
+    // A frame 2 s late (the process was stopped, say) with the ball resting
+    // on the exit: the first due step pays the bonus for 7990 ms (7 s) and
+    // is the last one run, so the results show the finishing step's time.
     board({"E"}, 10);
     place(16, 16);
     game.simClock = game.levelStartTime + 7990;
-    stepPhysics(game.simClock + 21);
-    EXPECT_EQ(game.score, 175 + 150 + 150);
+    stepPhysics(game.simClock + 2000);
+    EXPECT_EQ(game.score, 175);
     EXPECT_EQ(game.nextPhase, PHASE_FINISHED);
+    EXPECT_EQ(game.simClock, game.levelStartTime + 8000);
 }
 
 TEST_F(Physics, ScoreStopsAtTheLargestInt)
@@ -291,13 +293,14 @@ TEST_F(Physics, ScoreStopsAtTheLargestInt)
 
 TEST_F(Physics, FallRequestsByCellBeforeTheMoveAndBoundsAfterIt)
 {
-    // The ball rolls fast to the right from x 30 (or 60) in row 0.
-    struct Row { const char* cells; float x; Phase afterOne, afterTwo; int score; };
+    // The ball rolls fast to the right from x 30 (or 60) in row 0, first one
+    // step in a call, then two steps due in one call.
+    struct Row { const char* cells; float x; Phase afterOne, afterTwo; int score, stepsOfTwo; };
     const Row rows[] = {
-        {"_.", 30, PHASE_PLAYING, PHASE_FALLING, 0},     // onto a hole: one step late
-        {"__", 60, PHASE_FALLING, PHASE_FALLING, 0},     // off the edge: the same step
-        {"E.", 30, PHASE_FINISHED, PHASE_FALLING, 350},  // the later request wins
-        {".E", 30, PHASE_FALLING, PHASE_FINISHED, 350},  // ...either way
+        {"_.", 30, PHASE_PLAYING, PHASE_FALLING, 0, 2},     // onto a hole: one step late
+        {"__", 60, PHASE_FALLING, PHASE_FALLING, 0, 2},     // off the edge: the same step
+        {"E.", 30, PHASE_FINISHED, PHASE_FINISHED, 350, 1}, // a finish stays a finish
+        {".E", 30, PHASE_FALLING, PHASE_FINISHED, 350, 2},  // a fall can still turn into one
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cells);
@@ -306,9 +309,19 @@ TEST_F(Physics, FallRequestsByCellBeforeTheMoveAndBoundsAfterIt)
         place(r.x, 16, 5, 0, 5, 0);
         step();
         EXPECT_EQ(game.nextPhase, r.afterOne);
-        step();
+
+        board({r.cells});
+        game.score = 0;
+        place(r.x, 16, 5, 0, 5, 0);
+        const int before = game.simClock;
+        stepPhysics(before + 11);
         EXPECT_EQ(game.nextPhase, r.afterTwo);
         EXPECT_EQ(game.score, r.score);
+        EXPECT_EQ(game.simClock, before + 10 * r.stepsOfTwo);
+        // The finishing step ran in full: the ball moved on over the hole.
+        if (r.stepsOfTwo == 1) {
+            EXPECT_GT(game.ballX, r.x);
+        }
     }
 }
 
@@ -460,7 +473,9 @@ TEST_F(Physics, CoinsAreTakenInTheStepThatReachesThem)
 // camera, roll, score, coins and phase request after every frame. It was
 // recorded once from this code, after the cases above passed, and a separate
 // single-precision model of the same rules, written in another language,
-// gives the same value. Any change to the order of the float operations, the
+// gave the same value while every due step ran; since a step over the exit
+// ends its call, the value was recorded again and matches the same play run
+// one step per call, stopping each frame after a step over the exit. Any change to the order of the float operations, the
 // constants, the step timing or the collisions changes it; if a change to the
 // rules is meant, check the new path before recording the new value.
 TEST_F(Physics, TrajectoryChecksumIsStable)
@@ -525,7 +540,7 @@ TEST_F(Physics, TrajectoryChecksumIsStable)
         fold(static_cast<std::uint32_t>(game.nextPhase));
         game.rollDistance = 0;   // as each drawn frame does
     }
-    EXPECT_EQ(hash, 0x157569d1cc6bbcbcULL) << std::hex << hash;
+    EXPECT_EQ(hash, 0x35ef1ab98734fc0aULL) << std::hex << hash;
 }
 
 } // namespace

@@ -34,7 +34,8 @@ long long exitBonus()
     return secondsLeft * 25 + 100;
 }
 
-void runStep()
+// One step; true when it found the ball over the exit.
+bool runStep()
 {
     // The cell under the ball before it moves decides the effect and the
     // floor. A centre with no cell (off the board, exactly on its right or
@@ -63,6 +64,7 @@ void runStep()
         game.driveY = game.driveY + ay * (1.0f / 32768.0f) * 0.1f;
     }
 
+    bool finished = false;
     switch (tile) {
     case TILE_VOID:
         game.nextPhase = PHASE_FALLING;
@@ -70,6 +72,7 @@ void runStep()
     case TILE_EXIT:
         addScore(exitBonus());
         game.nextPhase = PHASE_FINISHED;
+        finished = true;
         break;
     case TILE_PUSH_LEFT:
         game.velX = game.velX - 0.04f;
@@ -132,6 +135,7 @@ void runStep()
         game.nextPhase = PHASE_FALLING;
 
     collectCoins();
+    return finished;
 }
 
 } // namespace
@@ -142,13 +146,18 @@ void stepPhysics(int now)
         SDL_Delay(1);
         return;
     }
-    // Every step that is due runs, however many; a phase request made by one
-    // of them does not stop the rest.
+    // Every step that is due runs, however many, until one finds the ball on
+    // the exit: a late frame (a slow machine, a stopped process) must not pay
+    // the bonus again for each step it catches up, nor turn the finish into
+    // a fall. A fall request lets the later steps run, so a ball that reaches
+    // the exit after it still finishes.
     do {
-        runStep();
+        const bool finished = runStep();
         // At the very end of the clock's range simClock stops at INT_MAX
         // rather than overflow; it is then at or past any `now`.
         game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
+        if (finished)
+            return;
     } while (game.simClock < now);
 }
 

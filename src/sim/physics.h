@@ -4,7 +4,8 @@
 
 #include "SDL.h"
 
-// Runs every 10 ms step due up to `now`, or waits 1 ms when none is due.
+// Runs every 10 ms step due up to `now`, or waits 1 ms when none is due. A
+// step that finds the ball over the exit is the last of the call.
 void stepPhysics(int now);
 // Takes every coin within reach of the ball.
 void collectCoins();
