@@ -242,7 +242,8 @@ void playOnce(const std::uint8_t* data, std::size_t size)
         const int scoreBefore = game.score;
         readJoystickAxis = fakeAxis;
         stepPhysics(now);
-        if (game.simClock < now || game.simClock > now + 9)
+        // A step over the exit ends the call, so a finish may leave steps due.
+        if (game.simClock > now + 9 || (game.simClock < now && game.nextPhase != PHASE_FINISHED))
             fail("simClock is not within 0 to 9 ms after now");
         if (game.score < scoreBefore)
             fail("the score went down");

@@ -335,6 +335,64 @@ TEST(ReadLevel, ReadsFromMemoryAndRejectsBoardsWithoutCells)
     }
 }
 
+// A key or button held through a load sends no new press, so the load takes
+// the direction flags from what is held at that moment.
+int joystickStandIn;
+SDL_Joystick* const fakeJoystick = reinterpret_cast<SDL_Joystick*>(&joystickStandIn);
+unsigned buttonsHeld;
+Uint8 fakeButton(SDL_Joystick* joystick, int button)
+{
+    EXPECT_EQ(joystick, fakeJoystick);
+    return (buttonsHeld >> button) & 1;
+}
+
+TEST_F(Level, DirectionsHeldThroughALoadKeepSteering)
+{
+    struct Row {
+        const char* name;
+        std::vector<int> keys;
+        bool joystick;
+        unsigned buttons;
+        int up, left, down, right;
+    };
+    const Row rows[] = {
+        {"nothing held", {}, true, 0, 0, 0, 0, 0},
+        {"right arrow", {SDLK_RIGHT}, false, 0, 0, 0, 0, 1},
+        {"up and left arrows", {SDLK_UP, SDLK_LEFT}, false, 0, 1, 1, 0, 0},
+        {"other keys", {SDLK_SPACE, SDLK_RETURN, SDLK_a}, false, 0, 0, 0, 0, 0},
+        {"button 0 is up", {}, true, 1u << 0, 1, 0, 0, 0},
+        {"button 3 is left and down", {}, true, 1u << 3, 0, 1, 1, 0},
+        {"button 7 is right and up", {}, true, 1u << 7, 1, 0, 0, 1},
+        {"buttons 2 and 6 and the down arrow", {SDLK_DOWN}, true, (1u << 2) | (1u << 6), 0, 1, 1, 1},
+        {"start, quit and higher buttons", {}, true, 0xFF00u, 0, 0, 0, 0},
+        {"no joystick open: buttons unread", {}, false, 0xFFu, 0, 0, 0, 0},
+    };
+    Uint8 (*savedButton)(SDL_Joystick*, int) = readJoystickButton;
+    readJoystickButton = fakeButton;
+    // SDL keeps the held keys in one array, there before any video mode.
+    int keyCount = 0;
+    Uint8* keyState = SDL_GetKeyState(&keyCount);
+    ASSERT_GT(keyCount, SDLK_LEFT);
+    writeLevel(0, FIRST_STEPS);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (int key : r.keys)
+            keyState[key] = 1;
+        buttonsHeld = r.buttons;
+        game.joystick = r.joystick ? fakeJoystick : nullptr;
+        game.keyUp = game.keyLeft = game.keyDown = game.keyRight = 1;
+        loadLevel();
+        EXPECT_EQ(game.keyUp, r.up);
+        EXPECT_EQ(game.keyLeft, r.left);
+        EXPECT_EQ(game.keyDown, r.down);
+        EXPECT_EQ(game.keyRight, r.right);
+        for (int key : r.keys)
+            keyState[key] = 0;
+    }
+    game.joystick = nullptr;
+    readJoystickButton = savedButton;
+}
+
 using LevelDeath = LevelFolder;
 
 TEST_F(LevelDeath, MissingLevelZeroEndsWithStatusOne)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "SDL.h"
+
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
 // Longest time-limit or title field, in bytes; longer fields are cut.
@@ -40,8 +42,13 @@ void freeLevel(LevelFile& level);
 // coin list, puts the ball on the start cell and restarts the clocks.
 void installLevel(LevelFile& level);
 
+// Reads one joystick button; SDL_JoystickGetButton in the game, replaceable
+// so that tests can hold a button of a joystick that is not there.
+extern Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button);
+
 // Loads level file levelNumber (falling back to level 0 when it is missing or
-// unreadable) and prepares the record for a fresh attempt. Ends the process
+// unreadable) and prepares the record for a fresh attempt; the direction
+// flags then say what is held at that moment. Ends the process
 // with status 1 when level 0 itself cannot be used.
 void loadLevel();
 
