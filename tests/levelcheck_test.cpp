@@ -62,9 +62,11 @@ protected:
         return path;
     }
 
-    static CheckRun run(const std::string& arguments)
+    // Standard output, and standard error after it unless `withErrors` is false.
+    static CheckRun run(const std::string& arguments, bool withErrors = true)
     {
-        std::string command = std::string(ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + " 2>&1";
+        std::string command =
+            std::string(ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
         std::FILE* pipe = popen(command.c_str(), "r");
         CheckRun result{-1, ""};
         if (!pipe)
@@ -148,6 +150,22 @@ const Case CASES[] = {
     {"two starts", "######\n#S_SE#\n######\n@20@T@\n",
      "2:2: warning: several start cells: the ball starts on the last one, at column 3 row 1", 0},
     {"no sections", "####\n#SE#\n####\n", " warning: no \"@\" section: the time limit is 10", 0},
+    {"time limit of words", "####\n#SE#\n####\n@abc@T@\n",
+     "4:2: warning: the time limit 'abc' is not a whole number: the game reads it as 0", 0},
+    {"time limit with a fraction", "####\n#SE#\n####\n@12.5@T@\n",
+     "4:2: warning: the time limit '12.5' is not a whole number: the game reads it as 12", 0},
+    {"empty time limit", "####\n#SE#\n####\n@@T@\n",
+     "4:2: warning: the time-limit field is empty: the game reads it as 0", 0},
+    {"time limit of 0", "####\n#SE#\n####\n@0@T@\n",
+     "4:2: warning: the time limit is 0 s: finishing earns no time bonus", 0},
+    {"negative time limit", "####\n#SE#\n####\n@-5@T@\n",
+     "4:2: warning: the time limit is -5 s: finishing earns no time bonus", 0},
+    {"time limit too long", "####\n#SE#\n####\n@100000@T@\n",
+     "4:2: warning: the time limit '100000' is beyond 99999 s: the game reads it as 99999", 0},
+    {"time limit too far below 0", "####\n#SE#\n####\n@-99999999999999999999@T@\n",
+     "4:2: warning: the time limit '-99999999999999999999' is beyond -99999 s: the game reads it as -99999", 0},
+    {"blanks and a sign around the time limit", "####\n#SE#\n####\n@ +30 @T@\n", nullptr, 0},
+    {"longest time limit", "####\n#SE#\n####\n@99999@T@\n", nullptr, 0},
     // Every glyph advances 10, a space 8: "'" + 13 glyphs + "', time limit:30s"
     // is 314 pixels, whose shadow ends at column 319.
     {"status line that just fits", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA @\n", nullptr, 0},
@@ -192,14 +210,46 @@ TEST_F(LevelCheck, NamedFontOverridesTheOneBesideTheLevel)
     EXPECT_NE(r.output.find("runs 29 pixels past"), std::string::npos) << r.output;
 }
 
-TEST_F(LevelCheck, BadCommandLine)
+TEST_F(LevelCheck, LevelAfterAGapInTheFolderIsNeverReached)
 {
-    EXPECT_EQ(run("").status, 2);
-    EXPECT_EQ(run("--frobnicate x.txt").status, 2);
+    const std::string zero = write("level0.txt", EXAMPLE), two = write("level2.txt", EXAMPLE);
+    const std::string gap = two + ": warning: there is no level1.txt beside it, so the game never reaches this level";
+    CheckRun r = run("--quiet '" + zero + "' '" + two + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, gap + "\n");
+    // One file alone is checked as a level, not as part of a set.
+    EXPECT_EQ(run("--quiet '" + two + "'").output, "");
+    // Without level 0 the game does not start.
+    std::remove(zero.c_str());
+    const std::string one = write("level1.txt", EXAMPLE);
+    r = run("--quiet '" + one + "' '" + two + "'");
+    EXPECT_NE(r.output.find(one + ": warning: there is no level0.txt beside it, so the game never reaches this "
+                                  "level (and does not start at all)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find(two + ":"), std::string::npos) << r.output;
+}
+
+TEST_F(LevelCheck, BadCommandLineAndUnreadableFiles)
+{
+    for (const char* arguments : {"", "--frobnicate x.txt"}) {
+        CheckRun r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_NE(r.output.find("usage: levelcheck"), std::string::npos) << r.output;
+    }
     EXPECT_EQ(run("--font '" + dir + "/missing.bmp' x.txt").status, 2);
-    CheckRun r = run("'" + dir + "/missing.txt'");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("error: cannot read the file"), std::string::npos) << r.output;
+    // A file that cannot be read outranks an error in another one.
+    const std::string bad = write("bad.txt", "#####\n#S__#\n#####\n@20@No way out@\n");
+    for (const std::string& missing : {dir + "/missing.txt", dir}) {
+        CheckRun r = run("'" + bad + "' '" + missing + "'");
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(missing + ": error: cannot read the file: "), std::string::npos) << r.output;
+    }
+
+    CheckRun help = run("--help", false);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: levelcheck", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
 }
 
 } // namespace

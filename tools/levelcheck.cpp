@@ -1,12 +1,10 @@
 // levelcheck: reads level files the way the game does and reports what a
 // level maker would want to know before playing them.
 //
-//   levelcheck [--quiet] [--font PATH] FILE...
-//
 // For each file it prints the board size, time limit, title, start cell and
 // the number of exits and coins, then every problem as
-// "FILE:LINE:COLUMN: error|warning: text". Exit status 1 when any file has an
-// error, 2 on a bad command line, else 0.
+// "FILE:LINE:COLUMN: error|warning: text". The usage text below tells the
+// options and the exit statuses.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +68,10 @@ std::string quoted(const std::string& text)
     return "'" + out + "'";
 }
 
+// Exit statuses, the same as levelsolve's where they mean the same.
+const int ERRORS = 1;       // a file has an error: the game cannot read it, or it cannot be finished
+const int UNREADABLE = 2;   // bad arguments, or a file that cannot be read
+
 bool readWholeFile(const char* path, std::vector<unsigned char>& bytes)
 {
     std::FILE* file = std::fopen(path, "rb");
@@ -78,7 +80,9 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& bytes)
     int c;
     while ((c = std::fgetc(file)) != EOF)
         bytes.push_back(static_cast<unsigned char>(c));
+    const int readError = errno;
     bool ok = !std::ferror(file);
+    errno = readError;
     std::fclose(file);
     return ok;
 }
@@ -187,18 +191,23 @@ class Checker {
 public:
     Checker(const char* path, const FontMetrics& font) : path(path), font(font) {}
 
-    // Returns true when the file has an error.
-    bool run()
+    // Warnings that come from the folder rather than the file.
+    void addWarning(const std::string& text) { report(false, -1, text); }
+
+    // 0, ERRORS or UNREADABLE.
+    int run()
     {
         if (!readWholeFile(path, bytes)) {
             report(true, -1, std::string("cannot read the file: ") + std::strerror(errno));
-            return finish();
+            finish();
+            return UNREADABLE;
         }
         lines.build(bytes);
         std::FILE* file = std::fopen(path, "rb");
         if (!file) {
             report(true, -1, std::string("cannot open the file: ") + std::strerror(errno));
-            return finish();
+            finish();
+            return UNREADABLE;
         }
         const char* reason = "";
         const std::string name = baseName(path);
@@ -206,7 +215,7 @@ public:
         std::fclose(file);
         if (!ok) {
             report(true, 0, std::string("the game cannot read this board: ") + reason);
-            return finish();
+            return finish() ? ERRORS : 0;
         }
         scanBoard();
         summary();
@@ -214,7 +223,7 @@ public:
         checkCells();
         checkSections();
         freeLevel(level);
-        return finish();
+        return finish() ? ERRORS : 0;
     }
 
 private:
@@ -453,6 +462,7 @@ private:
             report(true, timeStart,
                    "the time-limit field is " + std::to_string(timeEnd - timeStart) + " bytes long, more than " +
                        std::to_string(MAX_FIELD_BYTES));
+        checkTimeLimit();
         if (titleStart < 0)
             return;
         if (titleEnd - titleStart > MAX_FIELD_BYTES)
@@ -468,6 +478,39 @@ private:
                 break;
             }
         checkStatusWidth();
+    }
+
+    // The game reads the field's first bytes with strtol: blanks and a sign,
+    // then digits up to the first other byte; no digits give 0.
+    void checkTimeLimit()
+    {
+        const long end = std::min(timeEnd, timeStart + MAX_FIELD_BYTES);
+        const std::string field(bytes.begin() + timeStart, bytes.begin() + end);
+        size_t from = 0, to = field.size();
+        while (from < to && static_cast<unsigned char>(field[from]) <= 0x20)
+            ++from;
+        while (to > from && static_cast<unsigned char>(field[to - 1]) <= 0x20)
+            --to;
+        size_t digits = from < to && (field[from] == '-' || field[from] == '+') ? from + 1 : from;
+        bool plain = digits < to;
+        for (size_t i = digits; i < to; ++i)
+            plain = plain && field[i] >= '0' && field[i] <= '9';
+        if (!plain)
+            report(false, timeStart,
+                   (from == to ? std::string("the time-limit field is empty")
+                               : "the time limit " + quoted(field.substr(from, to - from)) + " is not a whole number") +
+                       ": the game reads it as " + std::to_string(level.timeLimit));
+        errno = 0;
+        const long long read = std::strtoll(field.c_str(), nullptr, 10);
+        if (errno == ERANGE || read != level.timeLimit)
+            report(false, timeStart,
+                   "the time limit " + quoted(field.substr(from, to - from)) + " is beyond " +
+                       std::to_string(level.timeLimit < 0 ? -MAX_TIME_LIMIT : MAX_TIME_LIMIT) +
+                       " s: the game reads it as " + std::to_string(level.timeLimit));
+        if (level.timeLimit <= 0)
+            report(false, timeStart,
+                   "the time limit is " + std::to_string(level.timeLimit) +
+                       " s: finishing earns no time bonus, only the 100 points");
     }
 
     void checkStatusWidth()
@@ -490,9 +533,62 @@ private:
     }
 };
 
-void usage()
+const char USAGE[] =
+    "usage: levelcheck [--quiet] [--font PATH] FILE...\n"
+    "\n"
+    "Reads each level file exactly as the game does and prints its board size,\n"
+    "time limit, title, start cell and the number of exits and coins, then every\n"
+    "problem as FILE:LINE:COLUMN: error|warning: text.\n"
+    "\n"
+    "  --quiet       print only the problems\n"
+    "  --font PATH   measure the status line with this font (default: font.bmp\n"
+    "                beside the level, else the game's data/font.bmp)\n"
+    "  -h, --help    print this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  no file has an error (warnings may have been printed)\n"
+    "  1  a file has an error: the game cannot read its board, or no way to\n"
+    "     an exit exists, or a field is too long\n"
+    "  2  bad arguments, or a file that cannot be read\n";
+
+int usageError(const char* what)
 {
-    std::fprintf(stderr, "usage: levelcheck [--quiet] [--font PATH] FILE...\n");
+    // The first line of the usage, and where the rest is.
+    const char* end = std::strchr(USAGE, '\n');
+    std::fprintf(stderr, "levelcheck: %s\n%.*s\n(levelcheck --help tells more)\n", what, static_cast<int>(end - USAGE), USAGE);
+    return UNREADABLE;
+}
+
+// The number N of a file named levelN.txt (no leading zeros), or -1.
+long levelNumberOf(const std::string& name)
+{
+    if (name.compare(0, 5, "level") != 0 || name.size() < 10 || name.compare(name.size() - 4, 4, ".txt") != 0)
+        return -1;
+    const std::string digits = name.substr(5, name.size() - 9);
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1) ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// Given several files of one folder, a levelN.txt whose level(N-1).txt is
+// missing there is never played: the game goes back to level 0 at the gap.
+std::string gapWarning(const std::vector<const char*>& files, const char* file)
+{
+    const std::string folder = directoryOf(file);
+    const long number = levelNumberOf(baseName(file));
+    if (number < 1)
+        return "";
+    int sameFolder = 0;
+    for (const char* other : files)
+        sameFolder += directoryOf(other) == folder;
+    if (sameFolder < 2)
+        return "";
+    const std::string before = "level" + std::to_string(number - 1) + ".txt";
+    if (fileExists(folder + "/" + before))
+        return "";
+    return "there is no " + before + " beside it, so the game never reaches this level" +
+           (number == 1 ? " (and does not start at all)" : "");
 }
 
 } // namespace
@@ -502,7 +598,10 @@ int main(int argc, char** argv)
     std::string fontPath;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quiet") == 0) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
         } else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) {
             fontPath = argv[++i];
@@ -510,26 +609,23 @@ int main(int argc, char** argv)
             for (++i; i < argc; ++i)
                 files.push_back(argv[i]);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            usage();
-            return 2;
+            return usageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
             files.push_back(argv[i]);
         }
     }
-    if (files.empty()) {
-        usage();
-        return 2;
-    }
+    if (files.empty())
+        return usageError("no level file given");
 
     // One font for all files when it is named; otherwise the one beside each
     // level file, then the one shipped with the game.
     FontMetrics named;
     if (!fontPath.empty() && !loadFont(fontPath, named)) {
         std::fprintf(stderr, "levelcheck: cannot read the font %s: %s\n", fontPath.c_str(), SDL_GetError());
-        return 2;
+        return UNREADABLE;
     }
     bool noted = false;
-    bool anyError = false;
+    int status = 0;
     for (const char* file : files) {
         FontMetrics found;
         if (fontPath.empty()) {
@@ -545,8 +641,11 @@ int main(int argc, char** argv)
             }
         }
         Checker checker(file, fontPath.empty() ? found : named);
-        if (checker.run())
-            anyError = true;
+        const std::string gap = gapWarning(files, file);
+        if (!gap.empty())
+            checker.addWarning(gap);
+        // An unreadable file outranks an error in another.
+        status = std::max(status, checker.run());
     }
-    return anyError ? 1 : 0;
+    return status;
 }

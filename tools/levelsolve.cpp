@@ -1,17 +1,19 @@
 // levelsolve: looks for a way to finish a level with the game's own physics
 // and prints it as an input script (held keys over time) in the format of
-// tests/solutions/README.md.
-//
-//   levelsolve [--every MS] [--beam N] [--seconds S] FILE
+// tests/solutions/README.md. The usage text below tells the options and the
+// exit statuses.
 //
 // A beam search: every MS milliseconds (default 100) each kept attempt tries
 // the nine key choices (nothing, four directions, four diagonals), runs the
 // real stepPhysics for that long, drops the attempts that fall off, and keeps
 // the N (default 3000) that are closest to an exit along the floor. Stops at
-// the first attempt that reaches an exit, or after S seconds of play
-// (default: the level's time limit). Exit status 0 when a script was found.
+// the first attempt that reaches an exit. It gives up when its own time runs
+// out, when it has stored as many attempts as its memory bound allows, or
+// when the level's time limit of play has passed.
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +36,41 @@ Uint32 frozenTicks()
     return 0;
 }
 
-// The distance field is kept on a grid of 4-pixel squares.
-const int SUB = 8;
-const float SUB_SIZE = 32.0f / SUB;
+// The distance fields are kept on a grid of squares, SUB to a cell's side:
+// 4-pixel squares, or coarser on a board so large that the fields would not
+// fit in MAX_SQUARES.
+int SUB = 8;
+float SUB_SIZE = 32.0f / 8;
 const float FAR = 1e30f;
+const long long MAX_SQUARES = 40000000;   // 160 MB of floats over all fields
+// Attempts kept for the way back, about 90 bytes each: 180 MB.
+const long long MAX_STATES = 2000000;
+
+// The search's own time limit, and a progress line about once a second.
+std::chrono::steady_clock::time_point searchStart;
+double limitSeconds = 60;
+long long storedStates = 0;
+double nextReport = 1;
+
+double secondsSpent()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
+}
+
+bool outOfTime()
+{
+    return secondsSpent() >= limitSeconds;
+}
+
+// One plain line on standard error when a second has passed since the last.
+void progress(const char* what)
+{
+    const double now = secondsSpent();
+    if (now < nextReport)
+        return;
+    nextReport = now + 1;
+    std::fprintf(stderr, "levelsolve: %.0f s, %lld states, %s\n", now, storedStates, what);
+}
 
 int gridW = 0, gridH = 0;
 std::vector<float> distanceToExit;
@@ -77,8 +110,10 @@ void buildStepCost()
     gridH = game.levelHeight * SUB;
     const int n = gridW * gridH;
     std::vector<float>& cost = stepCost;
-    cost.assign(n, FAR);
-    for (int gy = 0; gy < gridH; ++gy)
+    cost.assign(static_cast<size_t>(n), FAR);
+    for (int gy = 0; gy < gridH && !outOfTime(); ++gy) {
+        if (gy % 64 == 0)
+            progress(("mapping the board, " + std::to_string(100LL * gy / gridH) + "% done").c_str());
         for (int gx = 0; gx < gridW; ++gx) {
             float x = (gx + 0.5f) * SUB_SIZE, y = (gy + 0.5f) * SUB_SIZE;
             int t = tileAt(gx / SUB, gy / SUB);
@@ -87,6 +122,7 @@ void buildStepCost()
             float hole = clearance(x, y, TILE_VOID);
             cost[gy * gridW + gx] = hole < 16 ? 3.0f : 1.0f;
         }
+    }
 }
 
 // Floor distance from every grid square to the nearest goal square, going
@@ -103,7 +139,13 @@ std::vector<float> distanceField(const std::vector<char>& goal)
             field[i] = 0;
             open.push({0.0f, i});
         }
+    long long pops = 0;
     while (!open.empty()) {
+        if (++pops % 65536 == 0) {
+            if (outOfTime())
+                break;
+            progress("measuring the way along the floor");
+        }
         Item top = open.top();
         open.pop();
         if (top.first > field[top.second])
@@ -145,6 +187,22 @@ std::vector<std::vector<float>> distanceToCoin;
 const int MAX_COINS = 256;
 const float COIN_WEIGHT = 100000;
 
+// The finest grid whose fields (the cost, the way to the exit and, with
+// --coins, one per coin) fit in MAX_SQUARES; false when not even whole cells
+// do.
+bool chooseGrid(bool coins)
+{
+    const long long fields = 2 + (coins ? game.coinCount : 0);
+    const long long cells = static_cast<long long>(game.levelWidth) * game.levelHeight;
+    for (int sub = 8; sub >= 1; sub /= 2)
+        if (fields * cells * sub * sub <= MAX_SQUARES) {
+            SUB = sub;
+            SUB_SIZE = 32.0f / sub;
+            return true;
+        }
+    return false;
+}
+
 void buildDistanceFields(bool coins)
 {
     buildStepCost();
@@ -155,7 +213,7 @@ void buildDistanceFields(bool coins)
     distanceToExit = distanceField(goal);
     if (!coins)
         return;
-    for (int k = 0; k < game.coinCount; ++k) {
+    for (int k = 0; k < game.coinCount && !outOfTime(); ++k) {
         for (int i = 0; i < n; ++i) {
             float dx = (i % gridW + 0.5f) * SUB_SIZE - game.coins[k].x;
             float dy = (i / gridW + 0.5f) * SUB_SIZE - game.coins[k].y;
@@ -168,10 +226,9 @@ void buildDistanceFields(bool coins)
             continue;
         }
         wantedCoin.push_back(k);
-        distanceToCoin.push_back(field);
+        distanceToCoin.push_back(std::move(field));
     }
 }
-
 
 // How far the ball in the game record is from being done: the floor distance
 // to the exit, or, while coins are wanted, to the nearest coin left plus a
@@ -257,58 +314,157 @@ std::string keyText(int keys)
 const float CHANGE_COST = 3;
 const int KEY_CHOICES[9] = {0, 1, 2, 4, 8, 1 | 4, 1 | 8, 2 | 4, 2 | 8};
 
+// Exit statuses, the same as levelcheck's where they mean the same.
+const int FOUND = 0;
+const int NO_WAY = 1;        // the game cannot read the board, or no exit can be reached
+const int BAD_USE = 2;       // bad arguments, or a file that cannot be read or written
+const int GAVE_UP = 3;       // out of time, out of room, or past the level's time limit
+
+const char USAGE[] =
+    "usage: levelsolve [--coins] [--beam N] [--every MS] [--seconds N] [--within S] [-o FILE] LEVEL\n"
+    "\n"
+    "Looks for held arrow keys that take the ball from the start to the exit\n"
+    "within the level's time limit, with the game's own physics, and writes them\n"
+    "as an input script (format: tests/solutions/README.md).\n"
+    "\n"
+    "  --coins       take every coin the floor leads to on the way\n"
+    "  --beam N      keep the N best attempts at each choice (default 3000)\n"
+    "  --every MS    choose the keys every MS ms of play, a multiple of 10 (default 100)\n"
+    "  --seconds N   give up after N seconds of searching (default 60)\n"
+    "  --within S    search S seconds of play (default: the level's time limit)\n"
+    "  -o FILE       write the script to FILE, only when a way was found\n"
+    "                (default: standard output)\n"
+    "  -h, --help    print this text\n"
+    "\n"
+    "Progress goes to standard error about once a second.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  a way was found and written\n"
+    "  1  no way exists: the game cannot read the board, or no exit can be\n"
+    "     reached over the floor from the start\n"
+    "  2  bad arguments, or a file that cannot be read or written\n"
+    "  3  gave up: no way found yet within --seconds, the memory bound or the\n"
+    "     time limit of play; try a wider --beam, more --seconds, no --coins\n";
+
+// Reads a whole number option; false when it is not one.
+bool readNumber(const char* text, long low, long high, long* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+int usageError(const char* what)
+{
+    // The first line of the usage, and where the rest is.
+    const char* end = std::strchr(USAGE, '\n');
+    std::fprintf(stderr, "levelsolve: %s\n%.*s\n(levelsolve --help tells more)\n", what, static_cast<int>(end - USAGE), USAGE);
+    return BAD_USE;
+}
+
+int giveUp(const char* why)
+{
+    std::fprintf(stderr, "levelsolve: gave up after %.0f s, %lld states; no way found yet\n", secondsSpent(),
+                 storedStates);
+    std::fprintf(stderr, "levelsolve: %s\n", why);
+    return GAVE_UP;
+}
+
+std::string baseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The title as one line: control bytes would break the header comment.
+std::string plainTitle(const char* title)
+{
+    std::string text;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(title); *p; ++p)
+        text += *p < 0x20 || *p == 0x7F ? ' ' : static_cast<char>(*p);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int every = 100, beam = 3000, seconds = -1;
+    searchStart = std::chrono::steady_clock::now();
+    long every = 100, beam = 3000, seconds = 60, within = -1;
     bool coins = false;
     const char* path = nullptr;
+    const char* output = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc)
-            every = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--beam") == 0 && i + 1 < argc)
-            beam = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
-            seconds = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--coins") == 0)
+        const char* arg = argv[i];
+        const bool takesValue = std::strcmp(arg, "--every") == 0 || std::strcmp(arg, "--beam") == 0 ||
+                                std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--within") == 0 ||
+                                std::strcmp(arg, "-o") == 0;
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return FOUND;
+        }
+        if (takesValue && i + 1 >= argc)
+            return usageError((std::string(arg) + " needs a value").c_str());
+        bool ok = true;
+        if (std::strcmp(arg, "--every") == 0)
+            ok = readNumber(argv[++i], 10, 100000, &every) && every % 10 == 0;
+        else if (std::strcmp(arg, "--beam") == 0)
+            ok = readNumber(argv[++i], 1, 10000000, &beam);
+        else if (std::strcmp(arg, "--seconds") == 0)
+            ok = readNumber(argv[++i], 1, 86400 * 365, &seconds);
+        else if (std::strcmp(arg, "--within") == 0)
+            ok = readNumber(argv[++i], 0, MAX_TIME_LIMIT, &within);
+        else if (std::strcmp(arg, "-o") == 0)
+            output = argv[++i];
+        else if (std::strcmp(arg, "--coins") == 0)
             coins = true;
-        else if (argv[i][0] != '-' && !path)
-            path = argv[i];
+        else if (arg[0] == '-' && arg[1] != '\0')
+            return usageError((std::string("unknown option ") + arg).c_str());
+        else if (path)
+            return usageError("give one level file");
         else
-            path = nullptr, i = argc;
+            path = arg;
+        if (!ok)
+            return usageError((std::string("bad value for ") + arg + ": " + argv[i]).c_str());
     }
-    if (!path || every < 10 || every % 10 != 0 || beam < 1) {
-        std::fprintf(stderr, "usage: levelsolve [--every MS (a multiple of 10)] [--beam N] [--seconds S] [--coins] FILE\n");
-        return 2;
-    }
+    if (!path)
+        return usageError("no level file given");
+    limitSeconds = static_cast<double>(seconds);
 
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {
-        std::fprintf(stderr, "levelsolve: cannot open %s\n", path);
-        return 2;
+        std::fprintf(stderr, "levelsolve: cannot open %s: %s\n", path, std::strerror(errno));
+        return BAD_USE;
     }
     LevelFile level;
     const char* error = "";
     bool ok = readLevel(file, path, level, &error);
+    const bool unreadable = !ok && std::ferror(file);
     std::fclose(file);
     if (!ok) {
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, error);
-        return 2;
+        return unreadable ? BAD_USE : NO_WAY;
     }
     game = Game();
     tickSource = frozenTicks;
     installLevel(level);
-    if (seconds < 0)
-        seconds = game.timeLimit;
-    if (game.coinCount > MAX_COINS) {
-        std::fprintf(stderr, "levelsolve: more than %d coins\n", MAX_COINS);
-        return 2;
-    }
+    const int playSeconds = within >= 0 ? static_cast<int>(within) : game.timeLimit;
+    if (game.coinCount > MAX_COINS)
+        return giveUp(("the board has " + std::to_string(game.coinCount) + " coins; the search can follow at most " +
+                       std::to_string(MAX_COINS))
+                          .c_str());
+    if (!chooseGrid(coins))
+        return giveUp("the board and its coins need more memory than the search may use; try without --coins");
     buildDistanceFields(coins);
+    if (outOfTime())
+        return giveUp(("its time ran out while mapping the board (--seconds " + std::to_string(seconds) + ")").c_str());
     if (fieldAt(distanceToExit, game.ballX, game.ballY) >= FAR) {
         std::fprintf(stderr, "levelsolve: %s: no exit can be reached over the floor from the start\n", path);
-        return 1;
+        return NO_WAY;
     }
 
     // Layer by layer; each layer keeps its attempts for the way back.
@@ -320,13 +476,18 @@ int main(int argc, char** argv)
     first.changes = 0;
     first.rank = rankOfBall();
     layers[0].push_back(first);
+    storedStates = 1;
 
-    const int stepsPerChoice = every / 10;
+    const int stepsPerChoice = static_cast<int>(every / 10);
     int finishedAt = -1, finishedParent = -1, finishedKeys = 0, finishedCoins = 0;
-    for (int layer = 0; finishedAt < 0 && layer * every < seconds * 1000; ++layer) {
-        const int startMs = layer * every;
+    for (int layer = 0; finishedAt < 0 && static_cast<long long>(layer) * every < playSeconds * 1000LL; ++layer) {
+        const int startMs = layer * static_cast<int>(every);
         std::vector<Attempt> next;
         for (size_t a = 0; a < layers[layer].size() && finishedAt < 0; ++a) {
+            if (a % 256 == 0 && outOfTime())
+                return giveUp(("its time ran out (--seconds " + std::to_string(seconds) + "), " +
+                               std::to_string(startMs) + " ms into play")
+                                  .c_str());
             for (int choice : KEY_CHOICES) {
                 restore(layers[layer][a]);
                 holdKeys(choice);
@@ -388,19 +549,38 @@ int main(int argc, char** argv)
             if (static_cast<int>(kept.size()) >= beam)
                 break;
         }
-        if (kept.empty()) {
-            std::fprintf(stderr, "levelsolve: every attempt fell off after %d ms\n", startMs + every);
-            return 1;
+        if (kept.empty())
+            return giveUp(("every attempt it kept fell off by " + std::to_string(startMs + every) +
+                           " ms into play; try a wider --beam")
+                              .c_str());
+        if (storedStates + static_cast<long long>(kept.size()) > MAX_STATES)
+            return giveUp(("it has stored the most attempts it may (" + std::to_string(MAX_STATES) + "), " +
+                           std::to_string(startMs + every) + " ms into play")
+                              .c_str());
+        storedStates += static_cast<long long>(kept.size());
+        {
+            // The best attempt's way left along the floor, in cells.
+            restore(kept[0]);
+            const float exitLeft = fieldAt(distanceToExit, game.ballX, game.ballY) / 32;
+            int coinsLeft = 0;
+            for (int k : wantedCoin)
+                coinsLeft += !game.coins[k].taken;
+            char what[160];
+            if (coins)
+                std::snprintf(what, sizeof what, "%d ms into play, best %.1f cells from the exit, %d coin%s left",
+                              startMs + static_cast<int>(every), static_cast<double>(exitLeft), coinsLeft,
+                              coinsLeft == 1 ? "" : "s");
+            else
+                std::snprintf(what, sizeof what, "%d ms into play, best %.1f cells from the exit",
+                              startMs + static_cast<int>(every), static_cast<double>(exitLeft));
+            progress(what);
         }
-        if (layer % 10 == 9)
-            std::fprintf(stderr, "levelsolve: %d ms, best attempt has %d coins and ranks %.0f\n", startMs + every,
-                         kept[0].coinsTaken, kept[0].rank);
-        layers.push_back(kept);
+        layers.push_back(std::move(kept));
     }
-    if (finishedAt < 0) {
-        std::fprintf(stderr, "levelsolve: no way to the exit found within %d s\n", seconds);
-        return 1;
-    }
+    if (finishedAt < 0)
+        return giveUp(("no attempt reached the exit within " + std::to_string(playSeconds) +
+                       " s of play (the level's time limit, or --within)")
+                          .c_str());
 
     // The way back: the key choice of every layer up to the finishing one.
     std::vector<int> choices{finishedKeys};
@@ -410,13 +590,27 @@ int main(int argc, char** argv)
         index = layers[layer][index].parent;
     }
     std::reverse(choices.begin(), choices.end());
-    std::printf("# %s: reaches the exit %d ms into play (time limit %d s), %d of %d coins\n", path, finishedAt,
-                game.timeLimit, finishedCoins, game.coinCount);
+
+    // Only a found way is written, so a failed search leaves no empty script.
+    std::FILE* out = output ? std::fopen(output, "w") : stdout;
+    if (!out) {
+        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", output, std::strerror(errno));
+        return BAD_USE;
+    }
+    std::fprintf(out, "# %s \"%s\" (time limit %d s): reaches the exit %d ms into play, taking %d of %d coins.\n",
+                 baseName(path).c_str(), plainTitle(game.levelName).c_str(), game.timeLimit, finishedAt,
+                 finishedCoins, game.coinCount);
     int held = -1;
     for (size_t i = 0; i < choices.size(); ++i)
         if (choices[i] != held) {
-            std::printf("%d %s\n", static_cast<int>(i) * every, keyText(choices[i]).c_str());
+            std::fprintf(out, "%d %s\n", static_cast<int>(i) * static_cast<int>(every), keyText(choices[i]).c_str());
             held = choices[i];
         }
-    return 0;
+    if (std::fflush(out) != 0 || (output && std::fclose(out) != 0)) {
+        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", output ? output : "the script", std::strerror(errno));
+        return BAD_USE;
+    }
+    std::fprintf(stderr, "levelsolve: found a way in %.0f s, %lld states: the exit %d ms into play, %d of %d coins\n",
+                 secondsSpent(), storedStates, finishedAt, finishedCoins, game.coinCount);
+    return FOUND;
 }
