@@ -1,0 +1,146 @@
+// The level solver run as level makers run it: the built program on small
+// level files in a temporary folder, each outcome with its own exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct SolveRun {
+    int status;
+    std::string output;
+};
+
+class LevelSolve : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/levelsolve_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = dir + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return path;
+    }
+
+    static std::string readAll(const std::string& path)
+    {
+        std::string text;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return "(none)";
+        char chunk[512];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, n);
+        std::fclose(file);
+        return text;
+    }
+
+    // Standard output, and standard error after it unless `withErrors` is false.
+    static SolveRun run(const std::string& arguments, bool withErrors = true)
+    {
+        std::string command =
+            std::string(ROLLAWAY_BINARY_DIR "/levelsolve ") + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+        std::FILE* pipe = popen(command.c_str(), "r");
+        SolveRun result{-1, ""};
+        if (!pipe)
+            return result;
+        char chunk[512];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            result.output.append(chunk, n);
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* level;
+        const char* options;
+        int status;
+        const char* message;   // part of what it prints
+    };
+    const std::string wall(2000, '#');
+    const std::string longHall = wall + "\n#S" + std::string(1997, '_') + "E\n" + wall + "\n@9999@T@\n";
+    const Case cases[] = {
+        {"a way", "#######\n#S_o_E#\n#######\n@30@Short hall@\n", "--coins", 0,
+         "# level0.txt \"Short hall\" (time limit 30 s): reaches the exit "},
+        {"exit behind a hole", "######\n#S_.E#\n######\n@30@T@\n", "", 1,
+         "no exit can be reached over the floor from the start"},
+        {"a board the game cannot read", "\n#SE#\n@30@T@\n", "", 1, "the first line is empty"},
+        {"too little time to play", "##########################################\n"
+                                    "#S______________________________________E#\n"
+                                    "##########################################\n@1@T@\n",
+         "", 3, "; no way found yet\nlevelsolve: no attempt reached the exit within 1 s of play"},
+        // A hall 2000 cells long takes minutes of play and far more than a
+        // second of search with so wide a beam.
+        {"too little time to search", longHall.c_str(), "--seconds 1 --beam 1000000 --within 9999", 3,
+         "; no way found yet\nlevelsolve: its time ran out (--seconds 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string level = write("level0.txt", c.level);
+        const std::string script = dir + "/script.txt";
+        std::remove(script.c_str());
+        SolveRun r = run(std::string(c.options) + " -o '" + script + "' '" + level + "'");
+        EXPECT_EQ(r.status, c.status) << r.output;
+        const std::string written = readAll(script);
+        if (c.status == 0) {
+            EXPECT_EQ(written.rfind(c.message, 0), 0u) << written;
+            EXPECT_NE(written.find("ms into play, taking 1 of 1 coins.\n0 "), std::string::npos) << written;
+        } else {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+            EXPECT_EQ(written, "(none)");
+        }
+    }
+}
+
+TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
+{
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "levelsolve: no level file given\nusage: levelsolve "},
+        {"--beam 0 x.txt", "levelsolve: bad value for --beam: 0\n"},
+        {"--every 15 x.txt", "levelsolve: bad value for --every: 15\n"},
+        {"--seconds", "levelsolve: --seconds needs a value\n"},
+        {"--frobnicate x.txt", "levelsolve: unknown option --frobnicate\n"},
+        {"'" + dir + "/missing.txt'", "levelsolve: cannot open " + dir + "/missing.txt: No such file or directory\n"},
+        {"'" + dir + "'", "levelsolve: " + dir + ": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        SolveRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    SolveRun help = run("--help", false);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: levelsolve", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
+}
+
+} // namespace
