@@ -4,9 +4,13 @@
 // without falling off first.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,50 +79,76 @@ Outcome play(int number, const std::vector<SolutionMove>& moves)
     return outcome;
 }
 
-bool levelExists(int number)
+// Every shipped level: the numbers N of data/levelN.txt, in order.
+std::vector<int> shippedLevels()
 {
-    std::string path = ROLLAWAY_SOURCE_DIR "/data/level" + std::to_string(number) + ".txt";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file)
-        std::fclose(file);
-    return file != nullptr;
+    std::vector<int> numbers;
+    if (DIR* folder = opendir(ROLLAWAY_SOURCE_DIR "/data")) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            const size_t digits = name.size() - 9;   // "level" + digits + ".txt"
+            if (name.size() > 9 && name.compare(0, 5, "level") == 0 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
+                name.find_first_not_of("0123456789", 5) == 5 + digits && (digits == 1 || name[5] != '0'))
+                numbers.push_back(std::atoi(name.c_str() + 5));
+        }
+        closedir(folder);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
-// What each script does; tests/solutions/README.md lists the same times.
+// What a script says it does, from its first line as levelsolve writes it:
+// "# levelN.txt "TITLE" (time limit S s): reaches the exit MS ms into play,
+// taking C of T coins."
 struct Record {
-    int level;
-    int finishMs;
-    int coins;
+    int finishMs = -1;
+    int coins = -1;
+    int coinCount = -1;
 };
 
-const Record RECORDS[] = {
-    {0, 2540, 0},    {1, 4490, 22},  {2, 4810, 4},  {3, 5950, 5},  {4, 4630, 3},
-    {5, 6910, 3},    {6, 3790, 3},   {7, 8430, 3},  {8, 5160, 3},  {9, 8270, 3},
-    {10, 11340, 6},  {11, 25630, 9}, {12, 8650, 3}, {13, 16520, 6},
-};
+bool readRecord(const std::string& path, Record& record)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return false;
+    char line[512] = "";
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char* at = read && line[0] == '#' ? std::strstr(line, "): reaches the exit ") : nullptr;
+    return at && std::sscanf(at, "): reaches the exit %d ms into play, taking %d of %d coins.", &record.finishMs,
+                             &record.coins, &record.coinCount) == 3;
+}
 
 TEST(Levels, EveryShippedLevelHasAScriptThatFinishesItInTime)
 {
-    int count = 0;
-    while (levelExists(count))
-        ++count;
-    EXPECT_GE(count, 12);
-    EXPECT_EQ(count, static_cast<int>(sizeof RECORDS / sizeof RECORDS[0]))
-        << "every level needs a script in tests/solutions/ and a line in RECORDS";
-
-    for (const Record& record : RECORDS) {
-        SCOPED_TRACE("level " + std::to_string(record.level));
-        std::string path = ROLLAWAY_SOURCE_DIR "/tests/solutions/level" + std::to_string(record.level) + ".txt";
+    const std::vector<int> levels = shippedLevels();
+    EXPECT_GE(levels.size(), 12u);
+    for (int number : levels) {
+        const std::string name = "level" + std::to_string(number) + ".txt";
+        SCOPED_TRACE(name);
+        const std::string path = ROLLAWAY_SOURCE_DIR "/tests/solutions/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) {
+            ADD_FAILURE() << "data/" << name << " has no input script; write one with\n"
+                          << "    build/levelsolve --coins -o tests/solutions/" << name << " data/" << name;
+            continue;
+        }
+        std::fclose(file);
         std::vector<SolutionMove> moves;
         std::string error;
         ASSERT_TRUE(readSolution(path.c_str(), moves, &error)) << error;
+        Record record;
+        EXPECT_TRUE(readRecord(path, record))
+            << "the first line of tests/solutions/" << name << " does not say \"...: reaches the exit MS ms into "
+            << "play, taking C of T coins.\" as levelsolve writes it";
 
-        Outcome outcome = play(record.level, moves);
+        Outcome outcome = play(number, moves);
         EXPECT_FALSE(outcome.fell) << "falls off " << outcome.ms << " ms into play";
         EXPECT_TRUE(outcome.finished) << "does not reach the exit within " << outcome.timeLimit << " s";
-        EXPECT_EQ(outcome.ms, record.finishMs) << "the script's time changed; update RECORDS and the README";
+        EXPECT_EQ(outcome.ms, record.finishMs)
+            << "the script's time changed; write it again with levelsolve, or mend its first line";
         EXPECT_EQ(outcome.coinsTaken, record.coins);
-        EXPECT_LE(outcome.coinsTaken, outcome.coinCount);
+        EXPECT_EQ(outcome.coinCount, record.coinCount);
     }
 }
 
@@ -133,7 +163,7 @@ TEST(Levels, WithoutInputNoLevelFinishesOrDrops)
 {
     // A ball left alone stays on its start cell: no level starts on a pusher
     // or next to a hole it would roll into by itself.
-    for (int number = 0; levelExists(number); ++number) {
+    for (int number : shippedLevels()) {
         SCOPED_TRACE("level " + std::to_string(number));
         Outcome outcome = play(number, {});
         EXPECT_FALSE(outcome.finished);

@@ -9,6 +9,7 @@
 #ifndef ROLLAWAY_SOLUTION_H
 #define ROLLAWAY_SOLUTION_H
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
     moves.clear();
     std::FILE* file = std::fopen(path, "r");
     if (!file) {
-        *error = std::string("cannot open ") + path;
+        *error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return false;
     }
     char line[256];
