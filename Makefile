@@ -1,15 +1,31 @@
-# Thin wrappers over CMake. `make play` builds and starts the game;
-# `make test` builds the sanitizer build and runs every test.
+# Thin wrappers over CMake. `make` (or `make build`) builds the game and the
+# level tools; `make play` builds and starts the game; `make test` builds the
+# sanitizer build and runs every test. Each installs the Debian packages it
+# needs first when they are missing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering/Leaving directory" lines, here or in CMake's own makefiles.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: play build test test-build deps clean fuzz fuzz-build bench
+.DEFAULT_GOAL := build
+.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench
+
+# Building and playing need only the compiler, CMake, pkg-config and SDL;
+# the tests, benchmarks and end-to-end checks need the rest.
+deps-play:
+	@PROFILE=play ./scripts/install-deps
 
 deps:
 	@./scripts/install-deps
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DROLLAWAY_TESTS=OFF
-	cmake --build build -j $(JOBS)
+build: deps-play
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DROLLAWAY_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS)
+	@echo
+	@echo "Built in build/:"
+	@echo "  build/rollaway     the game; play it from data/ (cd data && ../build/rollaway), or: make play"
+	@echo "  build/levelcheck   checks level files:   build/levelcheck data/level*.txt"
+	@echo "  build/levelsolve   finds a way through:  build/levelsolve --coins data/level1.txt"
+	@echo "  build/makeart, build/snapshot   make the images and pictures"
 
 play: build
 	cd data && ../build/rollaway
