@@ -378,8 +378,35 @@ startGame "$FALL"
 await 60 "Get ready! of the level with a hole" fallTitle0=1 ready=1
 xdotool keydown Right
 await 30 "Fall off!" fallTitle0=1 fall=1
-xdotool keyup Right
 await 10 "the same level again" fallTitle0=1 fallTitle1=0 ready=1 fall=0
+# A key held through the restart sends no new press, yet it still steers.
+await 30 "Fall off! again, the right arrow held through the restart" fallTitle0=1 fall=1
+xdotool keyup Right
+pressEscAndExit
+
+step "a game stopped on its way to the exit finishes there, once"
+# The game is stopped for 2 s a second into the roll; when it goes on, one
+# frame catches up with all the steps, the exit among them. The finish must
+# end them: the steps after it would roll the ball on into the hole behind
+# the exit and pay the bonus again for each one over the exit. With a time
+# limit of 0 a finish is worth 100 whenever it comes.
+STALL=$WORK/stall
+mkdir "$STALL"
+cp "$DATA/texture17.bmp" "$DATA/tiles2.bmp" "$DATA/font.bmp" "$STALL/"
+printf '########################################\n#S____________________________________E.\n'\
+'########################################\n@0@Stopped on the way@\n' >"$STALL/level0.txt"
+markTitle stallTitle "$STALL" 0
+markText score100 "$STALL" 5 22 "Score:100"
+startGame "$STALL"
+await 60 "Get ready! of the long hall" stallTitle=1 ready=1
+xdotool keydown Right
+await 10 "play in the long hall" stallTitle=1 ready=0 go=0
+sleep 1
+kill -STOP "$GAME_PID"
+sleep 2
+kill -CONT "$GAME_PID"
+await 30 "Level finished! with a score of 100" finished=1 score100=1 fall=0
+xdotool keyup Right
 pressEscAndExit
 
 step "start-up failures"
