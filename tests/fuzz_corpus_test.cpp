@@ -1,5 +1,6 @@
 // Every file of the fuzzer's corpus (the shipped levels, the hostile seeds and
-// each input a fuzzing run ever found a fault with) goes once through the
+// each input a fuzzing run ever found a fault with), and every level in data/
+// as it is now, goes once through the
 // fuzz target itself: read, put into play, rolled over and drawn. Under the
 // sanitizers any read or write outside the board or the screen, any integer
 // overflow and any leak fails the test, which names the file it was on.
@@ -19,32 +20,40 @@ namespace {
 
 const std::string corpusFolder = ROLLAWAY_SOURCE_DIR "/fuzz/corpus";
 
-std::vector<std::string> corpusFiles()
+const std::string dataFolder = ROLLAWAY_SOURCE_DIR "/data";
+
+// The files of `folder` whose names start with `prefix`, as paths, in order.
+std::vector<std::string> filesIn(const std::string& folder, const std::string& prefix)
 {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(corpusFolder.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
+    std::vector<std::string> paths;
+    if (DIR* entries = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name[0] != '.' && name.compare(0, prefix.size(), prefix) == 0)
+                paths.push_back(folder + "/" + name);
         }
-        closedir(folder);
+        closedir(entries);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 // One test over all files, so a file added to the corpus is run without the
 // test list being discovered again.
 TEST(Corpus, EveryFilePlaysAndDrawsWithoutFault)
 {
-    const std::vector<std::string> names = corpusFiles();
+    std::vector<std::string> names = filesIn(corpusFolder, "");
     for (const char* seed : {"empty", "lone-lf", "first-line-100000", "rows-5000", "time-huge", "crlf", "cr",
                              "shipped-level0"})
-        EXPECT_NE(std::find(names.begin(), names.end(), seed), names.end()) << seed << " is missing";
+        EXPECT_NE(std::find(names.begin(), names.end(), corpusFolder + "/" + seed), names.end())
+            << seed << " is missing";
+    // The shipped levels as they are now, also those newer than the corpus.
+    for (const std::string& level : filesIn(dataFolder, "level"))
+        names.push_back(level);
     for (const std::string& name : names) {
         // A sanitizer report ends the process at once; this line says which file did it.
         std::fprintf(stderr, "corpus file %s\n", name.c_str());
-        std::ifstream file(corpusFolder + "/" + name, std::ios::binary);
+        std::ifstream file(name, std::ios::binary);
         ASSERT_TRUE(file) << name;
         const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
