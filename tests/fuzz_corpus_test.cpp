@@ -1,9 +1,9 @@
 // Every file of the fuzzer's corpus (the shipped levels, the hostile seeds and
 // each input a fuzzing run ever found a fault with), and every level in data/
-// as it is now, goes once through the
-// fuzz target itself: read, put into play, rolled over and drawn. Under the
-// sanitizers any read or write outside the board or the screen, any integer
-// overflow and any leak fails the test, which names the file it was on.
+// as it is now, goes once through the fuzz target itself: read, put into
+// play, rolled over and drawn. Under the sanitizers any read or write outside
+// the board or the screen, any integer overflow and any leak fails the test,
+// which names the file it was on.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
