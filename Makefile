@@ -2,7 +2,7 @@
 # `make test` builds the sanitizer build and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play build test test-build deps clean fuzz fuzz-build bench
+.PHONY: play build test test-build deps clean fuzz fuzz-build bench web serve test-web
 
 deps:
 	@./scripts/install-deps
@@ -51,5 +51,23 @@ bench: deps
 	./build-bench/rollaway_bench --data data --benchmark_repetitions=3 \
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
+# The browser build in build-web/ (Debian's emscripten); `make serve` shows it
+# on http://127.0.0.1:$(PORT)/ and nowhere else. `make test-web` installs the
+# browser and runs the browser test alone (also part of `make test` once
+# emscripten and chromium are there).
+PORT ?= 8000
+
+web:
+	@WITH_WEB=1 ./scripts/install-deps
+	JOBS=$(JOBS) ./scripts/build-web build-web
+
+serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory build-web $(PORT)
+
+test-web:
+	@WITH_WEB=1 ./scripts/install-deps
+	$(MAKE) test-build
+	cd build-test && ctest --output-on-failure -R '^browser$$'
+
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-web
