@@ -287,14 +287,15 @@ async function playInRealTime(context, origin) {
     // Keys: the game's own are kept from the browser only while it has the focus.
     await page.evaluate(() => { window.keysSeen = []; });
     await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Escape');
     await page.keyboard.press('F5');
     await page.keyboard.press('Control+KeyL');
     await page.click('#controls');
     await page.keyboard.press('ArrowDown');
     await page.waitForTimeout(100);
     const keys = await page.evaluate(() => window.keysSeen.map(k => `${k.key}:${k.prevented ? 'kept' : 'passed'}`));
-    check('with the focus the game keeps its keys but lets F5 and Ctrl+L through; without it, it keeps none',
-          keys.join(' ') === 'ArrowUp:kept F5:passed Control:passed l:passed ArrowDown:passed', keys.join(' '));
+    check('with the focus the game keeps its keys but lets Esc, F5 and Ctrl+L through; without it, it keeps none',
+          keys.join(' ') === 'ArrowUp:kept Escape:passed F5:passed Control:passed l:passed ArrowDown:passed', keys.join(' '));
 
     // Focus lost: the game stands still and shows that it is paused.
     await page.waitForTimeout(200);
