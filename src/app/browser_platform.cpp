@@ -202,6 +202,8 @@ bool takePlatformEvent(const SDL_Event& event, bool&)
     return false;
 }
 
+// Sets the passes going and returns: the browser runs them from its own event
+// loop, and the page goes on after main has returned.
 void runMainLoop()
 {
     clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;
