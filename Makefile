@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .DEFAULT_GOAL := build
-.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench
+.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench web serve test-web
 
 # Building and playing need only the compiler, CMake, pkg-config and SDL;
 # the tests, benchmarks and end-to-end checks need the rest.
@@ -67,5 +67,23 @@ bench: deps
 	./build-bench/rollaway_bench --data data --benchmark_repetitions=3 \
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
+# The browser build in build-web/ (Debian's emscripten); `make serve` shows it
+# on http://127.0.0.1:$(PORT)/ and nowhere else. `make test-web` installs the
+# browser and runs the browser test alone (also part of `make test` once
+# emscripten and chromium are there).
+PORT ?= 8000
+
+web:
+	@WITH_WEB=1 ./scripts/install-deps
+	JOBS=$(JOBS) ./scripts/build-web build-web
+
+serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory build-web $(PORT)
+
+test-web:
+	@WITH_WEB=1 ./scripts/install-deps
+	$(MAKE) test-build
+	cd build-test && ctest --output-on-failure -R '^browser$$'
+
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-web

@@ -9,6 +9,8 @@ SDL_Surface* openScreen()
     return screen;
 }
 
+void prepareImage(SDL_Surface*) {}
+
 void presentFrame() {}
 
 bool takePlatformEvent(const SDL_Event&, bool&)

@@ -9,6 +9,9 @@
 // Sets the video mode and returns the 320x240x32 frame every drawing routine
 // writes, or nullptr with SDL's error set.
 SDL_Surface* openScreen();
+// Called on each loaded image once it is in the screen's format, before
+// anything reads its pixels.
+void prepareImage(SDL_Surface* image);
 // Called after each pass of the main loop has drawn its frame.
 void presentFrame();
 // Offers an event to the platform before the game sees it; true when the

@@ -81,6 +81,7 @@ SDL_Surface* loadImage(const char* name)
     SDL_FreeSurface(decoded);
     if (!converted)
         failImage(name, SDL_GetError());
+    prepareImage(converted);
     return converted;
 }
 

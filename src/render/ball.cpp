@@ -1,9 +1,9 @@
 #include "ball.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "../game/game.h"
+#include "dotrandom.h"
 #include "pixels.h"
 
 namespace {
@@ -30,12 +30,15 @@ void makeBallDots()
 {
     game.ballDotsRest = new float[3 * DOTS];
     game.ballDots = new float[3 * DOTS]();
-    // rand() is never seeded, so every run gets the same dots.
+    // The numbers of an unseeded rand() as glibc gives them, made here so that
+    // every run and every build gets the same dots.
+    DotRandom random;
+    startDotRandom(random);
     for (int i = 0; i < DOTS; ++i) {
         float* dot = game.ballDotsRest + 3 * i;
-        const float x = static_cast<float>(std::rand() % 32768 - 16384);
-        const float y = static_cast<float>(std::rand() % 32768 - 16384);
-        const float z = static_cast<float>(std::rand() % 32768 - 16384);
+        const float x = static_cast<float>(nextDotRandom(random) % 32768 - 16384);
+        const float y = static_cast<float>(nextDotRandom(random) % 32768 - 16384);
+        const float z = static_cast<float>(nextDotRandom(random) % 32768 - 16384);
         const float length = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
         dot[0] = x;
         dot[1] = y;

@@ -1,0 +1,53 @@
+# The browser build: the game compiled to WebAssembly by emscripten, whose own
+# SDL 1.2 (built in, -sUSE_SDL=1 by default) keeps surfaces in canvases. It
+# makes the game alone, with its data packed beside it, and the page from web/.
+
+set(ROLLAWAY_PLATFORM browser CACHE STRING "The machine the game is built for: desktop, handset or browser" FORCE)
+# Tests, benchmarks and fuzz targets run on the machine that builds.
+set(ROLLAWAY_TESTS OFF)
+set(ROLLAWAY_BENCH OFF)
+set(ROLLAWAY_FUZZ OFF)
+set(ROLLAWAY_SANITIZE OFF)
+
+# Stands in for the desktop's pkg-config SDL: emcc brings SDL's headers and
+# library itself.
+add_library(PkgConfig::SDL INTERFACE IMPORTED)
+
+# rollaway_browser_page(TARGET TOOL_SOURCES): links TARGET as rollaway.js +
+# rollaway.wasm + rollaway.data and copies the page's files beside them. The
+# tools are left out of the default build.
+function(rollaway_browser_page target tools)
+  foreach(src ${tools})
+    get_filename_component(name ${src} NAME_WE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endforeach()
+
+  # The game reads its files from the working folder, the root of the
+  # browser's file system. Only what the game reads goes in.
+  file(GLOB data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.bmp ${CMAKE_SOURCE_DIR}/data/level*.txt)
+  set(preload)
+  foreach(file ${data_files})
+    get_filename_component(name ${file} NAME)
+    list(APPEND preload "SHELL:--preload-file ${file}@/${name}")
+  endforeach()
+
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS "${data_files}")
+  target_link_options(${target} PRIVATE
+    ${preload}
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1
+    # The images are decoded by stb_image, which the SDL layer calls by name.
+    -sSTB_IMAGE=1
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free")
+
+  file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.js)
+  set(copied)
+  foreach(file ${page_files})
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${CMAKE_BINARY_DIR}/${name}
+      DEPENDS ${file} VERBATIM)
+    list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+  endforeach()
+  add_custom_target(rollaway_page ALL DEPENDS ${copied})
+endfunction()

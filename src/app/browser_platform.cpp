@@ -1,0 +1,221 @@
+// The browser. Its SDL keeps every surface in a canvas and fills `pixels` on
+// a lock as bytes R,G,B,A (red and blue swapped, alpha set), while the game
+// works in words 0x00RRGGBB. So the frame and the images are held locked from
+// the start: their memory is then never read back from the canvas nor written
+// to it, and stays the game's. Each frame is copied to the page's canvas with
+// its channels put in the canvas's order. The browser paces the main loop, one
+// pass per animation frame, and a hidden tab or a canvas without the keyboard
+// focus pauses the game.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+
+#include "../game/clock.h"
+#include "../game/game.h"
+#include "pause.h"
+#include "platform.h"
+#include "startup.h"
+
+namespace {
+
+// The frame in the canvas's byte order.
+Uint32 shownFrame[320 * 240];
+
+// For the page's frame rate and the time a pass takes.
+int passesRun = 0;
+double passMilliseconds = 0.0;
+
+// Tests drive the game through a clock of their own (Module.heldClock).
+bool clockHeld = false;
+int heldTime = 0;
+
+Uint32 heldTicks()
+{
+    return static_cast<Uint32>(heldTime);
+}
+
+Uint32 canvasOrder(Uint32 pixel)
+{
+    return 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+}
+
+Uint32 gameOrder(Uint32 bytes)
+{
+    return ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) | ((bytes >> 16) & 0xFFu);
+}
+
+void showFrame()
+{
+    const SDL_Surface* screen = game.screen;
+    for (int y = 0; y < 240; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
+        for (int x = 0; x < 320; ++x)
+            shownFrame[y * 320 + x] = canvasOrder(row[x]);
+    }
+    EM_ASM(
+        {
+            if (!Module.shownImage) {
+                Module.shownContext = Module.canvas.getContext('2d');
+                Module.shownImage = Module.shownContext.createImageData(320, 240);
+            }
+            Module.shownImage.data.set(HEAPU8.subarray($0, $0 + 320 * 240 * 4));
+            Module.shownContext.putImageData(Module.shownImage, 0, 0);
+        },
+        shownFrame);
+}
+
+// The keys go to the game only while its canvas has the focus in a visible,
+// focused page.
+bool pageHasGame()
+{
+    return EM_ASM_INT({
+        return document.visibilityState == 'visible' && document.hasFocus() &&
+               document.activeElement === Module.canvas;
+    });
+}
+
+void followPage()
+{
+    if (clockHeld)
+        return;
+    if (pageHasGame()) {
+        if (gamePaused()) {
+            resumeGame();
+            emscripten_resume_main_loop();
+        }
+        return;
+    }
+    if (gamePaused())
+        return;
+    pauseGame();
+    // The keys let go outside the canvas never reach the game.
+    game.keyLeft = 0;
+    game.keyRight = 0;
+    game.keyUp = 0;
+    game.keyDown = 0;
+    drawPausedFrame();
+    showFrame();
+    emscripten_pause_main_loop();
+}
+
+EM_BOOL focusChanged(int, const EmscriptenFocusEvent*, void*)
+{
+    followPage();
+    return EM_FALSE;
+}
+
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent*, void*)
+{
+    followPage();
+    return EM_FALSE;
+}
+
+void runPass()
+{
+    const double start = emscripten_get_now();
+    const bool goOn = runOneFrame();
+    passMilliseconds += emscripten_get_now() - start;
+    ++passesRun;
+    if (!goOn)
+        emscripten_cancel_main_loop();
+}
+
+} // namespace
+
+// The browser's main thread may not wait (its SDL stops the page instead):
+// the browser paces the passes itself, so the physics' wait for its next
+// step returns at once.
+extern "C" void SDL_Delay(Uint32) {}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int rollawayPassesRun()
+{
+    return passesRun;
+}
+
+EMSCRIPTEN_KEEPALIVE double rollawayPassMilliseconds()
+{
+    return passMilliseconds;
+}
+
+// What the page's test reads of the game.
+EMSCRIPTEN_KEEPALIVE int rollawayPhase()
+{
+    return static_cast<int>(game.phase);
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayLevelNumber()
+{
+    return game.levelNumber;
+}
+
+// With Module.heldClock set: one pass of the main loop at time ms; 0 once the
+// game asked to quit.
+EMSCRIPTEN_KEEPALIVE int rollawayRunPassAt(int ms)
+{
+    heldTime = ms;
+    return runOneFrame() ? 1 : 0;
+}
+
+} // extern "C"
+
+SDL_Surface* openScreen()
+{
+    // The browser's SDL hands out handle 0 for the first file opened, which
+    // reads as a failed open: keep it taken, so every image gets a real one.
+    SDL_RWFromFile("", "rb");
+    SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
+    SDL_ShowCursor(0);
+    if (screen && SDL_LockSurface(screen) == 0)
+        std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * 240);
+    return screen;
+}
+
+void prepareImage(SDL_Surface* image)
+{
+    // The lock fills the pixels from the canvas once; it is never undone.
+    if (SDL_LockSurface(image) < 0)
+        return;
+    for (int y = 0; y < image->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch);
+        for (int x = 0; x < image->w; ++x)
+            row[x] = gameOrder(row[x]);
+    }
+}
+
+void presentFrame()
+{
+    showFrame();
+}
+
+bool takePlatformEvent(const SDL_Event& event, bool&)
+{
+    // A page has nothing to go back to (closing the tab leaves), and a game
+    // that stopped would leave a dead picture: Esc and the Quit button do
+    // nothing here.
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE)
+        return true;
+    if ((event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) && event.jbutton.button == 9)
+        return true;
+    return false;
+}
+
+// Sets the passes going and returns: the browser runs them from its own event
+// loop, and the page goes on after main has returned.
+void runMainLoop()
+{
+    clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;
+    if (clockHeld) {
+        // The test runs each pass itself.
+        tickSource = heldTicks;
+        return;
+    }
+    emscripten_set_focus_callback("#canvas", nullptr, EM_FALSE, focusChanged);
+    emscripten_set_blur_callback("#canvas", nullptr, EM_FALSE, focusChanged);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focusChanged);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+    emscripten_set_main_loop(runPass, 0, 0);
+    followPage();
+}

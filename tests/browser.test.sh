@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The browser build in headless chromium (tests/browser/page.test.cjs).
+#
+#   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
+#
+# Builds the browser build into BUILD_DIR/browser-web with emscripten,
+# installs the pinned playwright-core from the npm registry into
+# BUILD_DIR/browser-node (npm ci, once per lock file), and compares the page's
+# frames with those that BUILD_DIR/snapshot draws. Exits 77 (skipped) when
+# emscripten, chromium or npm is missing: WITH_WEB=1 scripts/install-deps, or
+# make test-web. ROLLAWAY_CHROMIUM names another chromium; none is ever
+# downloaded.
+set -euo pipefail
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:?usage: bash tests/browser.test.sh BUILD_DIR}" && pwd)
+
+skip() {
+    echo "SKIP: $* (WITH_WEB=1 scripts/install-deps, or make test-web)"
+    exit 77
+}
+command -v emcmake >/dev/null 2>&1 || skip "emscripten is not installed"
+command -v npm >/dev/null 2>&1 || skip "npm is not installed"
+CHROMIUM=${ROLLAWAY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+[ -n "$CHROMIUM" ] || skip "chromium is not installed"
+[ -x "$BUILD/snapshot" ] || { echo "FAIL: $BUILD/snapshot is missing"; exit 1; }
+
+WEB=$BUILD/browser-web
+started=$(date +%s)
+JOBS=${JOBS:-2} "$SRC/scripts/build-web" "$WEB" >"$BUILD/browser-build.log" 2>&1 ||
+    { cat "$BUILD/browser-build.log"; echo "FAIL: the browser build failed"; exit 1; }
+echo "browser build: $(( $(date +%s) - started )) s"
+
+NODE=$BUILD/browser-node
+if ! cmp -s "$SRC/tests/browser/package-lock.json" "$NODE/package-lock.json" || [ ! -d "$NODE/node_modules" ]; then
+    rm -rf "$NODE"
+    mkdir -p "$NODE"
+    cp "$SRC/tests/browser/package.json" "$SRC/tests/browser/package-lock.json" "$NODE/"
+    (cd "$NODE" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+OUT=$BUILD/browser-out
+rm -rf "$OUT"
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB" "$BUILD/snapshot" "$SRC/data" \
+    "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM"
