@@ -12,6 +12,8 @@ set(ROLLAWAY_SANITIZE OFF)
 # Stands in for the desktop's pkg-config SDL: emcc brings SDL's headers and
 # library itself.
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
+# SDL 1.2 names the browser's SDL headers leave out.
+add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/app/browser_sdl.h")
 
 # rollaway_browser_page(TARGET TOOL_SOURCES): links TARGET as rollaway.js +
 # rollaway.wasm + rollaway.data and copies the page's files beside them. The
