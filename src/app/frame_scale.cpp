@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const int FRAME_W = 320;
@@ -17,6 +21,54 @@ void widenRow(const Uint32* in, Uint32* out)
             out[k] = p;
     }
 }
+
+#if defined(__SSE2__)
+
+// Four pixels at a time, each repeated by one shuffle per output register.
+inline __m128i load(const Uint32* in)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+inline void store(Uint32* out, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+template <>
+void widenRow<2>(const Uint32* in, Uint32* out)
+{
+    for (int x = 0; x < FRAME_W; x += 4, out += 8) {
+        const __m128i p = load(in + x);
+        store(out, _mm_unpacklo_epi32(p, p));
+        store(out + 4, _mm_unpackhi_epi32(p, p));
+    }
+}
+
+template <>
+void widenRow<3>(const Uint32* in, Uint32* out)
+{
+    for (int x = 0; x < FRAME_W; x += 4, out += 12) {
+        const __m128i p = load(in + x);
+        store(out, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+        store(out + 4, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+        store(out + 8, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+    }
+}
+
+template <>
+void widenRow<4>(const Uint32* in, Uint32* out)
+{
+    for (int x = 0; x < FRAME_W; x += 4, out += 16) {
+        const __m128i p = load(in + x);
+        store(out, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+        store(out + 4, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+        store(out + 8, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+        store(out + 12, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+}
+
+#endif
 
 void widenRowBy(const Uint32* in, Uint32* out, int scale)
 {
