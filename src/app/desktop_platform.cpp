@@ -112,9 +112,12 @@ bool waitWhilePaused()
         showFrame();
     SDL_Event event;
     while (gamePaused()) {
-        // SDL polls the queue every 10 ms inside: next to no CPU.
-        if (!SDL_WaitEvent(&event))
-            return false;
+        // SDL polls the queue every 10 ms inside: next to no CPU. Should
+        // the wait itself fail, keep waiting the same way.
+        if (!SDL_WaitEvent(&event)) {
+            SDL_Delay(10);
+            continue;
+        }
         bool quit = false;
         if (!takePlatformEvent(event, quit))
             quit = handleEvent(event);
