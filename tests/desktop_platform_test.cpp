@@ -297,9 +297,8 @@ TEST_F(Pausing, ThreeSecondPausesChangeNothingOfThePlay)
             finishedFrame = static_cast<int>(i) + 40;
     }
     ASSERT_EQ(plain[goFrame].phase, PHASE_GO);
-    clockValue = 1000;
+    // The same run again from the start, at other times of the clock.
     game = Game();
-    // Away from the first run's times, so the clocks really differ.
     clockValue = 77777;
     game.screen = openScreen();
     ASSERT_NE(game.screen, nullptr);
