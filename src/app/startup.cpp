@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "../game/game.h"
+#include "../game/hint.h"
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
@@ -16,9 +17,13 @@ void quitSdl()
     SDL_Quit();
 }
 
-[[noreturn]] void failImage(const char* name, const char* reason)
+// A file that cannot be opened is most likely not where the game looks, so
+// the platform's hint on where to point it follows.
+[[noreturn]] void failImage(const char* name, const char* reason, bool notFound = false)
 {
     std::fprintf(stderr, "Unable to load %s: %s\n", name, reason);
+    if (notFound)
+        printMissingFileHint();
     std::exit(1);
 }
 
@@ -73,7 +78,7 @@ SDL_Surface* loadImage(const char* name)
 {
     SDL_RWops* stream = SDL_RWFromFile(name, "rb");
     if (!stream)
-        failImage(name, SDL_GetError());
+        failImage(name, SDL_GetError(), true);
     SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
     if (!decoded)
         failImage(name, SDL_GetError());

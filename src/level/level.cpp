@@ -7,6 +7,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/hint.h"
 
 namespace {
 
@@ -309,6 +310,7 @@ void loadLevel()
                 continue;
             }
             std::fprintf(stderr, "Unable to open %s: %s\n", name, std::strerror(errno));
+            printMissingFileHint();
             std::exit(1);
         }
         LevelFile level;

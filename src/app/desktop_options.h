@@ -1,0 +1,40 @@
+// The desktop's own command-line options, taken out of argc and argv by the
+// application object before the game starts, and the settings they give.
+#ifndef ROLLAWAY_DESKTOP_OPTIONS_H
+#define ROLLAWAY_DESKTOP_OPTIONS_H
+
+#include <string>
+
+struct DesktopOptions {
+    int scale = 0;            // each frame pixel a scale x scale block; 0: the largest that fits
+    bool fullscreen = false;  // the whole screen, the frame centred on black
+    int fps = 60;             // at most this many frames a second; 0: as fast as it goes
+    std::string dataDir;      // the folder to change into; empty: the working directory
+    int startLevel = 0;       // the level played first
+};
+
+// What the command line asks for.
+enum OptionsOutcome {
+    OPTIONS_RUN,      // play with the options
+    OPTIONS_HELP,     // print message on standard output, exit 0
+    OPTIONS_VERSION,  // print message on standard output, exit 0
+    OPTIONS_BAD       // print message (one line) on standard error, exit 2
+};
+
+struct ParsedOptions {
+    OptionsOutcome outcome = OPTIONS_RUN;
+    DesktopOptions options;
+    std::string message;  // ends with a line end
+};
+
+// Reads argv[1] ... argv[argc - 1], GNU style (--name VALUE or --name=VALUE);
+// the last of a repeated option counts. Touches nothing outside.
+ParsedOptions parseDesktopOptions(int argc, const char* const* argv);
+
+// The settings the desktop window, loop and data folder follow.
+extern DesktopOptions desktopOptions;
+
+// Files the game reads at start-up, all found in the working directory?
+bool holdsGameFiles();
+
+#endif

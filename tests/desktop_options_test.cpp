@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_options.h"
+
+namespace {
+
+struct CommandLine {
+    const char* name;
+    std::vector<const char*> args;  // after the program name
+    OptionsOutcome outcome;
+    // For OPTIONS_RUN: the settings; else a piece of the message.
+    DesktopOptions options;
+    const char* says;
+};
+
+void PrintTo(const CommandLine& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+DesktopOptions with(int scale, bool fullscreen, int fps, const char* data, int start)
+{
+    DesktopOptions o;
+    o.scale = scale;
+    o.fullscreen = fullscreen;
+    o.fps = fps;
+    o.dataDir = data;
+    o.startLevel = start;
+    return o;
+}
+
+const DesktopOptions DEFAULTS = with(0, false, 60, "", 0);
+
+class Options : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(Options, AreReadOrRefused)
+{
+    const CommandLine& c = GetParam();
+    std::vector<const char*> argv{"rollaway"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    const ParsedOptions parsed = parseDesktopOptions(static_cast<int>(argv.size()) - 1, argv.data());
+    ASSERT_EQ(parsed.outcome, c.outcome) << parsed.message;
+    if (c.outcome == OPTIONS_RUN) {
+        EXPECT_EQ(parsed.options.scale, c.options.scale);
+        EXPECT_EQ(parsed.options.fullscreen, c.options.fullscreen);
+        EXPECT_EQ(parsed.options.fps, c.options.fps);
+        EXPECT_EQ(parsed.options.dataDir, c.options.dataDir);
+        EXPECT_EQ(parsed.options.startLevel, c.options.startLevel);
+        return;
+    }
+    EXPECT_NE(parsed.message.find(c.says), std::string::npos) << parsed.message;
+    if (c.outcome == OPTIONS_BAD) {
+        // One line that ends with the way to the help.
+        EXPECT_EQ(parsed.message.find('\n'), parsed.message.size() - 1) << parsed.message;
+        EXPECT_EQ(parsed.message.rfind("rollaway: ", 0), 0u) << parsed.message;
+        EXPECT_NE(parsed.message.find("--help"), std::string::npos) << parsed.message;
+    }
+}
+
+const OptionsOutcome RUN = OPTIONS_RUN;
+const OptionsOutcome BAD = OPTIONS_BAD;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Options,
+    ::testing::Values(
+        CommandLine{"None", {}, RUN, DEFAULTS, ""},
+        CommandLine{"ScaleSeparate", {"--scale", "3"}, RUN, with(3, false, 60, "", 0), ""},
+        CommandLine{"ScaleJoined", {"--scale=2"}, RUN, with(2, false, 60, "", 0), ""},
+        CommandLine{"Everything",
+                    {"--fullscreen", "--fps", "0", "--data=/tmp/x y", "--start", "7", "--scale", "16"}, RUN,
+                    with(16, true, 0, "/tmp/x y", 7), ""},
+        CommandLine{"LastOneCounts", {"--fps", "30", "--fps=144"}, RUN, with(0, false, 144, "", 0), ""},
+        CommandLine{"DataValueLooksLikeAnOption", {"--data", "--odd"}, RUN, with(0, false, 60, "--odd", 0), ""},
+        CommandLine{"EndOfOptions", {"--start=1", "--"}, RUN, with(0, false, 60, "", 1), ""},
+        CommandLine{"Help", {"--scale", "2", "--help"}, OPTIONS_HELP, DEFAULTS, "--fullscreen"},
+        CommandLine{"ShortHelp", {"-h"}, OPTIONS_HELP, DEFAULTS, "Backspace"},
+        CommandLine{"HelpBeforeABadOne", {"--help", "--nonsense"}, OPTIONS_HELP, DEFAULTS, "Usage:"},
+        CommandLine{"Version", {"--version"}, OPTIONS_VERSION, DEFAULTS, "rollaway " ROLLAWAY_VERSION "\n"},
+        CommandLine{"Unknown", {"--nonsense"}, BAD, DEFAULTS, "unknown option '--nonsense'"},
+        CommandLine{"UnknownWithValue", {"--zoom=2"}, BAD, DEFAULTS, "unknown option '--zoom'"},
+        CommandLine{"ShortUnknown", {"-s", "2"}, BAD, DEFAULTS, "unknown option '-s'"},
+        CommandLine{"Prefix", {"--sca", "2"}, BAD, DEFAULTS, "unknown option '--sca'"},
+        CommandLine{"Argument", {"level3.txt"}, BAD, DEFAULTS, "unexpected argument 'level3.txt'"},
+        CommandLine{"ArgumentAfterEnd", {"--", "x"}, BAD, DEFAULTS, "unexpected argument 'x'"},
+        CommandLine{"MissingValue", {"--fps"}, BAD, DEFAULTS, "option '--fps' needs a value"},
+        CommandLine{"EmptyValue", {"--scale="}, BAD, DEFAULTS, "'--scale' needs a whole number from 1 to 16, not ''"},
+        CommandLine{"ScaleZero", {"--scale", "0"}, BAD, DEFAULTS, "from 1 to 16, not '0'"},
+        CommandLine{"ScaleTooLarge", {"--scale=17"}, BAD, DEFAULTS, "not '17'"},
+        CommandLine{"ScaleNotANumber", {"--scale", "2x"}, BAD, DEFAULTS, "not '2x'"},
+        CommandLine{"ScaleSigned", {"--scale", "+2"}, BAD, DEFAULTS, "not '+2'"},
+        CommandLine{"FpsNegative", {"--fps=-1"}, BAD, DEFAULTS, "'--fps' needs a whole number from 0 to 1000, not '-1'"},
+        CommandLine{"FpsHuge", {"--fps", "99999999999999"}, BAD, DEFAULTS, "not '99999999999999'"},
+        CommandLine{"StartNegative", {"--start", "-3"}, BAD, DEFAULTS, "'--start' needs a whole number"},
+        CommandLine{"EmptyData", {"--data="}, BAD, DEFAULTS, "option '--data' needs a folder"},
+        CommandLine{"FlagWithValue", {"--fullscreen=yes"}, BAD, DEFAULTS, "'--fullscreen' takes no value"},
+        CommandLine{"HelpWithValue", {"--help=all"}, BAD, DEFAULTS, "'--help' takes no value"}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
+} // namespace

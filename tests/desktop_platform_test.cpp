@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_options.h"
+#include "app/desktop_window.h"
+#include "app/frame_scale.h"
+#include "app/handset.h"
+#include "app/pause.h"
+#include "app/platform.h"
+#include "app/startup.h"
+#include "asset_fixture.h"
+#include "game/clock.h"
+#include "game/game.h"
+#include "game/hint.h"
+
+namespace {
+
+Uint32& pixel(SDL_Surface* s, int x, int y)
+{
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+// A frame where every pixel differs from its neighbours.
+void fillPattern(SDL_Surface* frame)
+{
+    Uint32 seed = 12345;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            pixel(frame, x, y) = (seed >> 8) & 0xFFFFFFu;
+        }
+}
+
+TEST(FitScale, LeavesRoomForPanels)
+{
+    struct Case {
+        int w, h, scale;
+    };
+    const Case cases[] = {
+        {1920, 1080, 4}, {1366, 768, 2}, {2560, 1440, 5}, {3840, 2160, 8}, {1280, 800, 3},
+        {640, 480, 1},   {800, 600, 2},  {1024, 768, 2},  {320, 240, 1},   {0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+}
+
+TEST(ScaleFrame, EveryBlockIsItsFramePixelAndNothingElseIsWritten)
+{
+    SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(frame, nullptr);
+    fillPattern(frame);
+    struct Case {
+        int scale, left, top;
+        Uint32 rmask, bmask;  // another layout of the window is converted
+    };
+    const Case cases[] = {
+        {1, 3, 2, 0xFF0000, 0xFF}, {2, 0, 0, 0xFF0000, 0xFF}, {3, 5, 1, 0xFF0000, 0xFF},
+        {4, 0, 60, 0xFF0000, 0xFF}, {7, 2, 3, 0xFF0000, 0xFF}, {3, 1, 1, 0xFF, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        const int w = 320 * c.scale + c.left + 3;
+        const int h = 240 * c.scale + c.top + 2;
+        SDL_Surface* out = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, c.rmask, 0xFF00, c.bmask, 0);
+        ASSERT_NE(out, nullptr);
+        SDL_FillRect(out, nullptr, 0xABCDEF);
+        scaleFrame(frame, out, c.scale, c.left, c.top);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int fx = x - c.left;
+                const int fy = y - c.top;
+                Uint32 want = 0xABCDEF;
+                if (fx >= 0 && fy >= 0 && fx < 320 * c.scale && fy < 240 * c.scale) {
+                    const Uint32 p = pixel(frame, fx / c.scale, fy / c.scale);
+                    want = SDL_MapRGB(out->format, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+                }
+                wrong += pixel(out, x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "scale " << c.scale << " at " << c.left << "," << c.top;
+        SDL_FreeSurface(out);
+    }
+    SDL_FreeSurface(frame);
+}
+
+// The real window of the dummy video driver, its frame drawn by the game.
+class Window : public AssetFolder {
+protected:
+    void SetUp() override
+    {
+        AssetFolder::SetUp();
+        if (gamePaused())
+            resumeGame();
+        desktopOptions = DesktopOptions();
+        desktopOptions.fps = 0;
+        tickSource = testClock;
+        clockValue = 1000;
+    }
+    void TearDown() override
+    {
+        if (gamePaused())
+            resumeGame();
+        desktopOptions = DesktopOptions();
+        tickSource = SDL_GetTicks;
+        AssetFolder::TearDown();
+    }
+    void open(int scale)
+    {
+        desktopOptions.scale = scale;
+        game.screen = openScreen();
+        ASSERT_NE(game.screen, nullptr) << SDL_GetError();
+        loadAssets();
+    }
+    // Pushes an event for the next pass to handle.
+    static void push(Uint8 type, SDLKey key)
+    {
+        SDL_Event event = SDL_Event();
+        event.type = type;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    static void press(SDLKey key) { push(SDL_KEYDOWN, key); }
+    static void release(SDLKey key) { push(SDL_KEYUP, key); }
+    // One pass 16 ms after the last.
+    static bool pass()
+    {
+        const bool on = runDesktopPass();
+        clockValue += 16;
+        return on;
+    }
+    // Passes until the phase is reached (or a minute of game time went by).
+    static void passUntil(Phase phase)
+    {
+        for (int i = 0; i < 4000 && game.phase != phase; ++i)
+            ASSERT_TRUE(pass());
+        ASSERT_EQ(game.phase, phase);
+    }
+
+    static int clockValue;
+    static Uint32 testClock() { return static_cast<Uint32>(clockValue); }
+};
+int Window::clockValue = 0;
+
+TEST_F(Window, ScaleOneDrawsIntoTheWindowItself)
+{
+    open(1);
+    EXPECT_EQ(game.screen, desktopWindow());
+    EXPECT_EQ(SDL_GetVideoSurface(), game.screen);
+    EXPECT_EQ(game.screen->w, 320);
+    EXPECT_EQ(game.screen->h, 240);
+}
+
+TEST_F(Window, ScaledWindowShowsEachFramePixelAsABlock)
+{
+    for (int scale : {2, 3}) {
+        open(scale);
+        SDL_Surface* window = desktopWindow();
+        ASSERT_NE(game.screen, window);
+        ASSERT_EQ(window, SDL_GetVideoSurface());
+        ASSERT_EQ(window->w, 320 * scale);
+        ASSERT_EQ(window->h, 240 * scale);
+        // The frame is the 320x240 32-bit surface every drawing routine expects.
+        EXPECT_EQ(game.screen->w, 320);
+        EXPECT_EQ(game.screen->h, 240);
+        EXPECT_EQ(game.screen->format->BitsPerPixel, 32);
+        EXPECT_EQ(game.screen->format->Rmask, 0xFF0000u);
+        EXPECT_EQ(game.screen->format->Bmask, 0xFFu);
+        ASSERT_TRUE(pass());  // Get ready, drawn and presented
+        int wrong = 0;
+        for (int y = 0; y < window->h; ++y)
+            for (int x = 0; x < window->w; ++x)
+                wrong += pixel(window, x, y) != pixel(game.screen, x / scale, y / scale);
+        EXPECT_EQ(wrong, 0) << "scale " << scale;
+    }
+}
+
+TEST_F(Window, PausedFrameIsTheLastOneDimmedWithPaused)
+{
+    open(2);
+    ASSERT_TRUE(pass());
+    // The pass draws its frame, then takes the P.
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(gamePaused());
+    std::vector<Uint32> last;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            last.push_back(pixel(game.screen, x, y));
+    // The paused pass shows the paused frame and waits for the Pause key.
+    press(SDLK_PAUSE);
+    ASSERT_TRUE(pass());
+    EXPECT_FALSE(gamePaused());
+    // Away from the text every pixel is half as bright; the text is there.
+    SDL_Surface* window = desktopWindow();
+    int dimmed = 0;
+    int text = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const Uint32 shown = pixel(window, 2 * x + 1, 2 * y + 1);
+            const bool same = shown == ((last[static_cast<size_t>(y * 320 + x)] & 0xFEFEFEu) >> 1);
+            if (y >= 105 && y < 135 && x >= 120 && x < 200)
+                text += !same;
+            else
+                dimmed += same;
+        }
+    }
+    EXPECT_EQ(dimmed, 320 * 240 - 30 * 80);
+    EXPECT_GT(text, 20);
+}
+
+// What a frame shows of the play.
+struct Moment {
+    Phase phase;
+    float ballX, ballY;
+    int score, coinsTaken, playTime, inPhase;
+    bool operator==(const Moment& o) const
+    {
+        return phase == o.phase && ballX == o.ballX && ballY == o.ballY && score == o.score &&
+               coinsTaken == o.coinsTaken && playTime == o.playTime && inPhase == o.inPhase;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Moment& m)
+{
+    return os << "phase " << m.phase << " ball " << m.ballX << "," << m.ballY << " score " << m.score
+              << " coins " << m.coinsTaken << " play " << m.playTime << " in phase " << m.inPhase;
+}
+
+class Pausing : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        // One colour for the tunnel, so that its picture does not depend on
+        // the time and frames of runs at other times can be compared.
+        writeImage("texture17.bmp", 256, 256, 32, [](int, int) { return Uint32{0x4080C0}; });
+        writeLevel(0, "S_o__o___o__E\n@20@Pausing@");
+        // The ball's dots come from rand(): both runs get the same ones.
+        std::srand(1);
+        open(1);
+    }
+
+    // Plays level 0 with the right arrow held, a frame every 16 ms, until 3 s
+    // into its results; pauses of ms milliseconds start after the given frames.
+    std::vector<Moment> play(const std::vector<std::pair<int, int>>& pauses, std::vector<Uint32>* last)
+    {
+        std::vector<Moment> moments;
+        press(SDLK_RIGHT);
+        int finishedFrames = 0;
+        for (int frame = 0; frame < 5000 && finishedFrames < 190; ++frame) {
+            int pauseFor = -1;
+            for (const auto& p : pauses)
+                if (p.first == frame)
+                    pauseFor = p.second;
+            if (pauseFor >= 0)
+                press(SDLK_p);
+            const int drawnAt = clockValue;
+            EXPECT_TRUE(runDesktopPass());
+            moments.push_back({game.phase, game.ballX, game.ballY, game.score, game.coinsTaken,
+                               game.simClock - game.levelStartTime, drawnAt - game.phaseStartTime});
+            if (pauseFor >= 0) {
+                EXPECT_TRUE(gamePaused()) << "frame " << frame;
+                clockValue += pauseFor;
+                press(SDLK_p);
+                EXPECT_TRUE(runDesktopPass());
+                EXPECT_FALSE(gamePaused());
+            }
+            clockValue += 16;
+            finishedFrames += game.phase == PHASE_FINISHED;
+        }
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                last->push_back(pixel(game.screen, x, y));
+        return moments;
+    }
+};
+
+TEST_F(Pausing, ThreeSecondPausesChangeNothingOfThePlay)
+{
+    std::vector<Uint32> plainFrame;
+    const std::vector<Moment> plain = play({}, &plainFrame);
+    ASSERT_EQ(plain.back().phase, PHASE_FINISHED);
+    ASSERT_EQ(plain.back().coinsTaken, 3);
+
+    // Pauses in Get ready, Go, play (twice, one frame apart) and the results.
+    const int goFrame = 64;
+    int playFrame = 0;
+    int finishedFrame = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (!playFrame && plain[i].phase == PHASE_PLAYING)
+            playFrame = static_cast<int>(i) + 20;
+        if (!finishedFrame && plain[i].phase == PHASE_FINISHED)
+            finishedFrame = static_cast<int>(i) + 40;
+    }
+    ASSERT_EQ(plain[goFrame].phase, PHASE_GO);
+    // The same run again from the start, at other times of the clock.
+    game = Game();
+    clockValue = 77777;
+    game.screen = openScreen();
+    ASSERT_NE(game.screen, nullptr);
+    std::srand(1);
+    loadAssets();
+    std::vector<Uint32> pausedFrame;
+    const std::vector<Moment> paused =
+        play({{10, 3000}, {goFrame, 3000}, {playFrame, 3000}, {playFrame + 1, 1234}, {finishedFrame, 3000}},
+             &pausedFrame);
+    ASSERT_EQ(paused.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(paused[i], plain[i]) << "frame " << i;
+    // The last frame, the results lines among it, is the same to the pixel.
+    EXPECT_TRUE(pausedFrame == plainFrame);
+}
+
+TEST_F(Pausing, EscStillQuitsAndNextLevelWaits)
+{
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    release(SDLK_RETURN);
+    press(SDLK_r);
+    release(SDLK_ESCAPE);
+    EXPECT_FALSE(pass());
+    // Neither Return nor R did anything while paused.
+    EXPECT_EQ(game.nextPhase, PHASE_FINISHED);
+    EXPECT_EQ(game.levelNumber, 0);
+}
+
+struct FocusCase {
+    const char* name;
+    std::vector<std::pair<Uint8, Uint8>> events;  // gain, state
+    bool pauses;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Focus : public Window, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(Focus, LossPausesUnlessItComesBackAtOnce)
+{
+    const FocusCase& c = GetParam();
+    open(1);
+    ASSERT_TRUE(pass());
+    for (const auto& e : c.events) {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_ACTIVEEVENT;
+        event.active.gain = e.first;
+        event.active.state = e.second;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(gamePaused(), c.pauses);
+    // Only P goes on; focus coming back later does not.
+    if (c.pauses) {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_ACTIVEEVENT;
+        event.active.gain = 1;
+        event.active.state = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+        press(SDLK_p);
+        ASSERT_TRUE(pass());
+        EXPECT_FALSE(gamePaused());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, Focus,
+    ::testing::Values(FocusCase{"KeyboardLost", {{0, SDL_APPINPUTFOCUS}}, true},
+                      FocusCase{"Iconified", {{0, SDL_APPACTIVE}}, true},
+                      FocusCase{"PointerLeft", {{0, SDL_APPMOUSEFOCUS}}, false},
+                      FocusCase{"HandedOverAtOnce", {{0, SDL_APPINPUTFOCUS}, {1, SDL_APPINPUTFOCUS}}, false},
+                      FocusCase{"BackAndLostAgain",
+                                {{0, SDL_APPINPUTFOCUS}, {1, SDL_APPINPUTFOCUS}, {0, SDL_APPINPUTFOCUS}}, true},
+                      FocusCase{"Gained", {{1, SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS}}, false}),
+    [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+class Restart : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        writeLevel(0, "S_o___E\n@20@Zero@");
+        writeLevel(1, "S__E\n@20@One@");
+        open(1);
+    }
+};
+
+TEST_F(Restart, WhilePlayingBringsTheCoinsBackAndKeepsTheScore)
+{
+    for (SDLKey key : {SDLK_r, SDLK_BACKSPACE}) {
+        if (game.phase != PHASE_PLAYING)
+            passUntil(PHASE_PLAYING);
+        press(SDLK_RIGHT);
+        for (int i = 0; i < 4000 && game.coinsTaken == 0; ++i)
+            ASSERT_TRUE(pass());
+        ASSERT_EQ(game.coinsTaken, 1);
+        ASSERT_EQ(game.phase, PHASE_PLAYING);
+        const int score = game.score;
+        press(key);
+        ASSERT_TRUE(pass());
+        // At once: the very next frame is the level again.
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(game.phase, PHASE_GET_READY);
+        EXPECT_EQ(game.levelNumber, 0);
+        EXPECT_EQ(game.coinsTaken, 0);
+        EXPECT_EQ(game.coins[0].taken, 0);
+        EXPECT_EQ(game.score, score);
+        EXPECT_EQ(game.ballX, game.startX);
+        EXPECT_EQ(game.keyRight, 0);
+    }
+}
+
+TEST_F(Restart, InGoAndFallingStartsAgainInGetReadyNothing)
+{
+    ASSERT_TRUE(pass());
+    const int started = game.phaseStartTime;
+    press(SDLK_r);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    // Get ready: the level is as loaded; its drop-in goes on.
+    EXPECT_EQ(game.phase, PHASE_GET_READY);
+    EXPECT_EQ(game.phaseStartTime, started);
+    passUntil(PHASE_GO);
+    press(SDLK_r);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(game.phase, PHASE_GET_READY);
+    EXPECT_GT(game.phaseStartTime, started);
+}
+
+TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
+{
+    press(SDLK_RIGHT);
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    const int score = game.score;
+    ASSERT_GT(score, 100);
+    // Twice before the next frame: still the same level, not the one before.
+    press(SDLK_r);
+    press(SDLK_r);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(game.phase, PHASE_GET_READY);
+    EXPECT_EQ(game.levelNumber, 0);
+    EXPECT_STREQ(game.levelName, "Zero");
+    EXPECT_EQ(game.score, score);
+    // Return goes on to the next level as before.
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    release(SDLK_RETURN);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(game.levelNumber, 1);
+    EXPECT_STREQ(game.levelName, "One");
+}
+
+TEST_F(Window, StartOptionPicksTheFirstLevel)
+{
+    writeLevel(2, "S_E\n@9@Two@");
+    open(1);
+    desktopOptions.startLevel = 2;
+    // runMainLoop's first step, without the loop.
+    game.levelNumber = desktopOptions.startLevel;
+    ASSERT_TRUE(pass());
+    EXPECT_STREQ(game.levelName, "Two");
+}
+
+// The application object with a command line (nullptr-ended), in the test's
+// folder. Nothing on the heap: some of these end the process inside.
+void makeApplication(const char* const* args)
+{
+    char* argv[8] = {const_cast<char*>("rollaway")};
+    int argc = 1;
+    for (; args[argc - 1] && argc < 7; ++argc)
+        argv[argc] = const_cast<char*>(args[argc - 1]);
+    argv[argc] = nullptr;
+    ZApplication app(argc, argv, ZApplication::GuiClient);
+    EXPECT_EQ(argc, 1);
+    EXPECT_EQ(argv[1], nullptr);
+}
+
+// Some tests here end the process inside the application object or the
+// loader, with the records of earlier tests no longer reachable; the game
+// frees nothing at exit, so leak reports would only be noise.
+extern "C" int __lsan_is_turned_off()
+{
+    return 1;
+}
+
+#define HINT "\nRun rollaway in the folder that holds its level files and images, or pass --data DIR\\.\n$"
+
+class Application : public AssetFolder {
+protected:
+    void TearDown() override
+    {
+        missingFileHint = nullptr;
+        desktopOptions = DesktopOptions();
+        AssetFolder::TearDown();
+    }
+};
+
+TEST_F(Application, DataChangesIntoTheFolder)
+{
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    const char* const args[] = {"--data", "sub", "--fps=30", nullptr};
+    makeApplication(args);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    EXPECT_EQ(std::string(here), folder + "/sub");
+    EXPECT_EQ(desktopOptions.fps, 30);
+}
+
+TEST_F(Application, DataFolderThatCannotBeUsedEndsWithTwo)
+{
+    const char* const args[] = {"--data=no/such/folder", nullptr};
+    EXPECT_EXIT(makeApplication(args), ::testing::ExitedWithCode(2),
+                "^rollaway: cannot change into the data folder 'no/such/folder': No such file or directory; "
+                "see 'rollaway --help'\n$");
+}
+
+TEST_F(Application, HelpAndBadOptionsEndBeforeAnything)
+{
+    const char* const help[] = {"--help", nullptr};
+    EXPECT_EXIT(makeApplication(help), ::testing::ExitedWithCode(0), "");
+    const char* const bad[] = {"--scale", "0", nullptr};
+    EXPECT_EXIT(makeApplication(bad), ::testing::ExitedWithCode(2),
+                "^rollaway: option '--scale' needs a whole number from 1 to 16, not '0'; see 'rollaway --help'\n$");
+}
+
+TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)
+{
+    const char* const none[] = {nullptr};
+    makeApplication(none);
+    std::remove("tiles2.bmp");
+    EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), "^Unable to load tiles2.bmp: Couldn't open tiles2.bmp" HINT);
+    writeImage("tiles2.bmp", 32, 320, 32, tileColour);
+    std::remove("level0.txt");
+    loadAssets();
+    EXPECT_EXIT(advanceFrame(), ::testing::ExitedWithCode(1),
+                "^Unable to open level0.txt: No such file or directory" HINT);
+    // An image that is there but too small is not a matter of the folder.
+    writeImage("font.bmp", 16, 15, 32, fontColour);
+    EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), "^Unable to load font.bmp: the image is 16x15, [^\n]+\n$");
+}
+
+} // namespace
