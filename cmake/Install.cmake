@@ -65,3 +65,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/${ROLLAWAY_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/levelcheck.1 ${CMAKE_SOURCE_DIR}/docs/man/levelsolve.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The package test skips itself (77) where the packaging tools are missing,
+# and builds the game once more: give it two of the jobs.
+if(TEST desktop_package)
+  set_tests_properties(desktop_package PROPERTIES SKIP_RETURN_CODE 77 PROCESSORS 2 TIMEOUT 600)
+endif()
