@@ -86,4 +86,19 @@ test-web:
 	cd build-test && ctest --output-on-failure -R '^browser$$'
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web
+	rm -rf build build-test build-bench build-fuzz build-web build-deb
+
+# Installing. `make install` builds build/ and installs it under PREFIX
+# (default /usr/local; DESTDIR=D stages it in D for packaging):
+# PREFIX/games/rollaway, PREFIX/bin/levelcheck and levelsolve,
+# PREFIX/share/games/rollaway, the menu entry, icons and manual pages.
+# `make deb` builds the Debian package into build-deb/ (scripts/make-deb).
+PREFIX ?= /usr/local
+
+.PHONY: install deb
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+
+deb: deps
+	JOBS=$(JOBS) ./scripts/make-deb build-deb

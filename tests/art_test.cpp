@@ -2,18 +2,20 @@
 // the same bytes, and the images must have the layout the game reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "SDL.h"
 
 namespace {
 
-const char* const IMAGES[] = {"texture17.bmp", "tiles2.bmp", "font.bmp"};
+const char* const IMAGES[] = {"texture17.bmp", "tiles2.bmp", "font.bmp", "icon.bmp"};
 
 std::string readFile(const std::string& path)
 {
@@ -59,7 +61,8 @@ TEST(Art, GeneratorRebuildsTheShippedImages)
 TEST(Art, ImagesHaveTheSizesTheGameReads)
 {
     struct Case { const char* name; int w, h; };
-    const Case cases[] = {{"texture17.bmp", 256, 256}, {"tiles2.bmp", 32, 320}, {"font.bmp", 16, 16 * 94}};
+    const Case cases[] = {{"texture17.bmp", 256, 256}, {"tiles2.bmp", 32, 320}, {"font.bmp", 16, 16 * 94},
+                          {"icon.bmp", 32, 32}};
     for (const Case& c : cases) {
         SDL_Surface* image = loadShipped(c.name);
         ASSERT_NE(image, nullptr) << c.name;
@@ -94,6 +97,143 @@ TEST(Art, EveryGlyphHasGreyInkAndAnAdvance)
         EXPECT_GT(right - left, 0) << "no advance for '" << char(code) << "'";
     }
     SDL_FreeSurface(font);
+}
+
+uint32_t big32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+           uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
+}
+
+uint32_t crcOf(const std::string& s, size_t at, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = at; i < at + n; ++i) {
+        crc ^= uint8_t(s[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+// An RGBA PNG whose deflate stream is made of stored blocks, the kind makeart
+// writes, read with every checksum checked. Returns the rows without their
+// filter bytes, or an empty string after a failed expectation.
+std::string readStoredPng(const std::string& file, int size)
+{
+    if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        ADD_FAILURE() << "no PNG signature";
+        return "";
+    }
+    std::string z;
+    bool ended = false;
+    for (size_t at = 8; at + 12 <= file.size() && !ended;) {
+        uint32_t len = big32(file, at);
+        std::string type = file.substr(at + 4, 4);
+        if (at + 12 + len > file.size()) {
+            ADD_FAILURE() << type << " runs past the end";
+            return "";
+        }
+        EXPECT_EQ(big32(file, at + 8 + len), crcOf(file, at + 4, len + 4)) << type << " CRC";
+        if (type == "IHDR") {
+            EXPECT_EQ(len, 13u);
+            EXPECT_EQ(big32(file, at + 8), uint32_t(size));
+            EXPECT_EQ(big32(file, at + 12), uint32_t(size));
+            EXPECT_EQ(file.substr(at + 16, 5), std::string("\x08\x06\0\0\0", 5)) << "8-bit RGBA, not interlaced";
+        } else if (type == "IDAT") {
+            z += file.substr(at + 8, len);
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + len;
+    }
+    EXPECT_TRUE(ended) << "no IEND";
+    if (z.size() < 6 || (uint8_t(z[0]) * 256 + uint8_t(z[1])) % 31 != 0 || (z[0] & 0x0F) != 8) {
+        ADD_FAILURE() << "no zlib header";
+        return "";
+    }
+    std::string raw;
+    size_t at = 2;
+    for (bool last = false; !last;) {
+        if (at + 5 > z.size()) {
+            ADD_FAILURE() << "deflate stream cut short";
+            return "";
+        }
+        last = z[at] & 1;
+        EXPECT_EQ(z[at] & 6, 0) << "not a stored block";
+        unsigned len = uint8_t(z[at + 1]) | uint8_t(z[at + 2]) << 8;
+        unsigned nlen = uint8_t(z[at + 3]) | uint8_t(z[at + 4]) << 8;
+        EXPECT_EQ(len ^ 0xFFFFu, nlen);
+        raw += z.substr(at + 5, len);
+        at += 5 + len;
+    }
+    uint32_t a = 1, b = 0;
+    for (char c : raw) {
+        a = (a + uint8_t(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    EXPECT_EQ(at + 4, z.size());
+    EXPECT_EQ(big32(z, at), b << 16 | a) << "Adler-32";
+    const size_t row = 1 + size_t(size) * 4;
+    if (raw.size() != row * size) {
+        ADD_FAILURE() << "image data of " << raw.size() << " bytes";
+        return "";
+    }
+    std::string rgba;
+    for (int y = 0; y < size; ++y) {
+        EXPECT_EQ(raw[y * row], 0) << "filter of row " << y;
+        rgba += raw.substr(y * row + 1, row - 1);
+    }
+    return rgba;
+}
+
+// The menu icons are well-formed PNGs of their sizes, transparent in the
+// corners and opaque in the middle; the 32-pixel one is the window's icon
+// (icon.bmp) with alpha; and an independent reader (ImageMagick, when there)
+// decodes the same pixels.
+TEST(Art, MenuIconsAreThePngsOfTheWindowIcon)
+{
+    char dir[] = "/tmp/rollaway-icons-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string command = std::string("'" ROLLAWAY_BINARY_DIR "/makeart' --icons '") + dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    SDL_Surface* window = loadShipped("icon.bmp");
+    ASSERT_NE(window, nullptr);
+    bool haveConvert = std::system("convert -version >/dev/null 2>&1") == 0;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        std::string path = std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size) +
+                           "/apps/rollaway.png";
+        std::string rgba = readStoredPng(readFile(path), size);
+        ASSERT_EQ(rgba.size(), size_t(size) * size * 4);
+        auto alpha = [&](int x, int y) { return uint8_t(rgba[(size_t(y) * size + x) * 4 + 3]); };
+        // The rounded corners: at 16 pixels the corner pixel is just touched.
+        EXPECT_LT(alpha(0, 0), 32);
+        EXPECT_LT(alpha(size - 1, size - 1), 32);
+        EXPECT_EQ(alpha(size / 2, size / 2), 255);
+        EXPECT_EQ(alpha(size / 2, 0), 255);
+        if (size == 32) {
+            // Where the icon is opaque the window's icon has the same colour.
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    if (alpha(x, y) == 255) {
+                        const unsigned char* p = reinterpret_cast<const unsigned char*>(rgba.data()) + (y * 32 + x) * 4;
+                        ASSERT_EQ(pixelAt(window, x, y), Uint32(p[0] << 16 | p[1] << 8 | p[2])) << x << "," << y;
+                    }
+        }
+        if (haveConvert) {
+            std::string decoded = std::string(dir) + "/decoded.rgba";
+            std::string convert = "convert '" + path + "' -depth 8 'rgba:" + decoded + "'";
+            ASSERT_EQ(std::system(convert.c_str()), 0);
+            EXPECT_TRUE(readFile(decoded) == rgba) << "ImageMagick reads other pixels";
+            std::remove(decoded.c_str());
+        }
+        std::remove(path.c_str());
+        rmdir((std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps").c_str());
+        rmdir((std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size)).c_str());
+    }
+    SDL_FreeSurface(window);
+    rmdir(dir);
 }
 
 } // namespace

@@ -629,8 +629,11 @@ int main(int argc, char** argv)
     for (const char* file : files) {
         FontMetrics found;
         if (fontPath.empty()) {
+            // Beside the level, in the source tree (build/levelcheck), as
+            // installed (PREFIX/bin beside PREFIX/share/games/rollaway).
             const std::string candidates[] = {directoryOf(file) + "/font.bmp",
-                                              programDirectory(argv[0]) + "/../data/font.bmp"};
+                                              programDirectory(argv[0]) + "/../data/font.bmp",
+                                              programDirectory(argv[0]) + "/../share/games/rollaway/font.bmp"};
             for (const std::string& candidate : candidates)
                 if (fileExists(candidate) && loadFont(candidate, found))
                     break;

@@ -1,5 +1,8 @@
 // makeart OUTDIR: draws the game's three images, texture17.bmp (tunnel),
-// tiles2.bmp (board tiles) and font.bmp (text), and writes them into OUTDIR.
+// tiles2.bmp (board tiles) and font.bmp (text), and the window's icon
+// icon.bmp, and writes them into OUTDIR.
+// makeart --icons OUTDIR: writes the icon for the desktop's menus as
+// OUTDIR/NxN/apps/rollaway.png at 16, 32, 48, 64, 128 and 256 pixels.
 //
 // Every pixel is computed here from integer hashes and a few shapes, so the
 // same program gives the same bytes on every machine: no C library random
@@ -13,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -628,6 +633,103 @@ bool makeFont(Image& img)
     return true;
 }
 
+// ---------------------------------------------------------------- icon
+
+// The game's icon at any size: the blue ball with its dots resting on a
+// bevelled floor tile, a coin beside it, on a square with rounded corners.
+// Drawn in a unit square and sampled 8x8 times per pixel; the corners are
+// transparent (alpha), so each pixel is premultiplied while sampling.
+struct IconSample { double r, g, b, a; };
+
+IconSample iconAt(double u, double v)
+{
+    // Rounded square: corner radius 0.18.
+    const double radius = 0.18;
+    double cx = u < radius ? radius - u : u > 1 - radius ? u - (1 - radius) : 0;
+    double cy = v < radius ? radius - v : v > 1 - radius ? v - (1 - radius) : 0;
+    if (cx * cx + cy * cy > radius * radius)
+        return {0, 0, 0, 0};
+    // The tile: grey floor, lit on the top and left, shaded on the bottom and
+    // right, with a dark outline.
+    double edge = u < v ? u : v;
+    double farEdge = 1 - (u > v ? u : v);
+    double toEdge = radius - std::sqrt(cx * cx + cy * cy);
+    if (cx == 0 && cy == 0)
+        toEdge = edge < farEdge ? edge : farEdge;
+    uint32_t c = 0x8A9098;
+    if (toEdge < 0.035)
+        c = 0x30343C;
+    else if (toEdge < 0.10)
+        c = edge <= farEdge ? shift(c, 40) : shift(c, -40);
+    // A coin in the top right corner.
+    double kx = u - 0.76, ky = v - 0.25;
+    double k2 = kx * kx + ky * ky;
+    if (k2 < 0.11 * 0.11)
+        c = k2 < 0.075 * 0.075 ? uint32_t(0xFFFF00) : uint32_t(0xC8B000);
+    // The ball's shadow, then the ball: lit from the top left, with a
+    // highlight and a few dots that get smaller towards its rim.
+    const double bx = 0.43, by = 0.57, br = 0.31;
+    double sx = u - bx - 0.05, sy = v - by - 0.05;
+    if (sx * sx + sy * sy < br * br)
+        c = scale(c, 150);
+    double dx = (u - bx) / br, dy = (v - by) / br;
+    double d2 = dx * dx + dy * dy;
+    if (d2 < 1) {
+        double dz = std::sqrt(1 - d2);
+        double light = -0.45 * dx - 0.5 * dy + 0.74 * dz;
+        if (light < 0)
+            light = 0;
+        c = scale(0x003F9F, int(90 + 230 * light));
+        static const double dots[6][3] = {{-0.35, -0.30, 0.17}, {0.30, -0.45, 0.14}, {0.45, 0.25, 0.15},
+                                          {-0.15, 0.40, 0.16}, {0.05, -0.02, 0.18}, {-0.70, 0.20, 0.10}};
+        for (const auto& dot : dots) {
+            double ex = dx - dot[0], ey = dy - dot[1];
+            if (ex * ex + ey * ey < dot[2] * dot[2] * (1 - d2 * 0.5))
+                c = dot[1] < 0 ? uint32_t(0xFFFFFF) : uint32_t(0x7F7FFF);
+        }
+        double hx = dx + 0.38, hy = dy + 0.42;
+        double h2 = hx * hx + hy * hy;
+        if (h2 < 0.09)
+            c = mix(c, 0xFFFFFF, int((0.09 - h2) / 0.09 * 200));
+    }
+    return {double(red(c)), double(green(c)), double(blue(c)), 1};
+}
+
+// The icon as 0xAARRGGBB words, size x size.
+std::vector<uint32_t> makeIcon(int size)
+{
+    const int n = 8;
+    std::vector<uint32_t> px(size_t(size) * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < n; ++sy) {
+                for (int sx = 0; sx < n; ++sx) {
+                    IconSample s = iconAt((x + (sx + 0.5) / n) / size, (y + (sy + 0.5) / n) / size);
+                    r += s.r * s.a;
+                    g += s.g * s.a;
+                    b += s.b * s.a;
+                    a += s.a;
+                }
+            }
+            uint32_t alpha = uint32_t(a * 255 / (n * n) + 0.5);
+            uint32_t c = a > 0 ? rgb(int(r / a + 0.5), int(g / a + 0.5), int(b / a + 0.5)) : 0;
+            px[size_t(y) * size + x] = alpha << 24 | c;
+        }
+    }
+    return px;
+}
+
+// The window's icon has no alpha: the corners come out black.
+Image iconImage(int size)
+{
+    Image img(size, size);
+    std::vector<uint32_t> px = makeIcon(size);
+    for (size_t i = 0; i < px.size(); ++i)
+        img.px[i] = scale(px[i] & 0xFFFFFF, int((px[i] >> 24) * 256 / 255));
+    return img;
+}
+
 // ---------------------------------------------------------------- output
 
 bool save(const Image& img, const std::string& path)
@@ -649,12 +751,112 @@ bool save(const Image& img, const std::string& path)
     return ok;
 }
 
+// PNG with the deflate stream in stored (uncompressed) blocks: no compression
+// library is needed, and the icons are small.
+uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0)
+{
+    static uint32_t table[256];
+    if (!table[1]) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    }
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void putBig32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shiftBy = 24; shiftBy >= 0; shiftBy -= 8)
+        out.push_back(uint8_t(v >> shiftBy));
+}
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    putBig32(out, uint32_t(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBig32(out, crc32(out.data() + start, out.size() - start));
+}
+
+bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path)
+{
+    // Rows of RGBA, each behind filter byte 0 (none).
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < size; ++x) {
+            uint32_t c = px[size_t(y) * size + x];
+            raw.push_back(uint8_t(c >> 16));
+            raw.push_back(uint8_t(c >> 8));
+            raw.push_back(uint8_t(c));
+            raw.push_back(uint8_t(c >> 24));
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        size_t len = raw.size() - at < 65535 ? raw.size() - at : 65535;
+        z.push_back(at + len == raw.size() ? 1 : 0);
+        z.push_back(uint8_t(len));
+        z.push_back(uint8_t(len >> 8));
+        z.push_back(uint8_t(~len));
+        z.push_back(uint8_t(~len >> 8));
+        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + len));
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBig32(z, b << 16 | a);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    putBig32(header, uint32_t(size));
+    putBig32(header, uint32_t(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter choice, no interlace
+    putChunk(out, "IHDR", header);
+    putChunk(out, "IDAT", z);
+    putChunk(out, "IEND", {});
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        std::fprintf(stderr, "makeart: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// The icon sizes a desktop's menus and launchers ask for.
+const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+
+// OUTDIR/NxN/apps/rollaway.png, laid out like an icon theme.
+bool saveIcons(const std::string& dir)
+{
+    bool ok = true;
+    for (int size : ICON_SIZES) {
+        std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size);
+        mkdir(folder.c_str(), 0755);
+        mkdir((folder + "/apps").c_str(), 0755);
+        ok = savePng(makeIcon(size), size, folder + "/apps/rollaway.png") && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--icons")
+        return saveIcons(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makeart OUTDIR\n");
+        std::fprintf(stderr, "usage: makeart OUTDIR | makeart --icons OUTDIR\n");
         return 2;
     }
     std::string dir = argv[1];
@@ -664,5 +866,6 @@ int main(int argc, char** argv)
     bool ok = save(makeTexture(), dir + "/texture17.bmp");
     ok = save(makeTiles(), dir + "/tiles2.bmp") && ok;
     ok = save(font, dir + "/font.bmp") && ok;
+    ok = save(iconImage(32), dir + "/icon.bmp") && ok;
     return ok ? 0 : 1;
 }
