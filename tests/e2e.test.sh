@@ -24,6 +24,9 @@ BUILD=$(cd "${1:?usage: bash tests/e2e.test.sh BUILD_DIR}" && pwd) || exit 1
 GAME=$BUILD/rollaway
 SNAPSHOT=$BUILD/snapshot
 DATA=$SRC/data
+# The emulator of a cross build (qemu-arm -L SYSROOT) goes in front of the
+# game and the tools; empty for a build for this machine.
+read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 # LeakSanitizer reports small leaks inside libX11 at exit and would turn the
 # game's status 0 into 1; the sanitizer build still catches memory errors.
 export ASAN_OPTIONS=detect_leaks=0
@@ -112,9 +115,9 @@ declare -A MARK_GEOMETRY MARK_PIXELS
 # font of DATA_DIR, cut to its bounding box.
 markText() {
     local name=$1 data=$2 x=$3 y=$4 text=$5
-    "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
+    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
-    "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
+    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
     convert "$WORK/$name.black.bmp" "$WORK/$name.white.bmp" -alpha off -compose difference -composite \
         -separate -evaluate-sequence max -threshold 0 -negate \
@@ -133,7 +136,7 @@ markText() {
 # markTitle NAME DATA_DIR LEVEL: the mark of the level's first status line.
 markTitle() {
     local line
-    line=$("$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
+    line=$("${RUN[@]}" "$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
     markText "$1" "$2" 5 5 "$line"
 }
 
@@ -150,7 +153,7 @@ startGame() {
         (($(nowMs) > deadline)) && fail "an earlier game's window did not go away"
         sleep 0.05
     done
-    (cd "$1" && exec "$GAME") >"$WORK/game.out" 2>"$WORK/game.err" &
+    (cd "$1" && exec "${RUN[@]}" "$GAME") >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
     # Only a mapped window can be read and focused.
     WINDOW=
@@ -338,8 +341,8 @@ cp "$WORK/shot.xwd" "$WORK/play1.xwd"
 
 step "the tunnel moves"
 # Where the tunnel shows: the pixels that change while nothing else does.
-"$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
-"$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
+"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
+"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
 convert "$WORK/still-a.bmp" "$WORK/still-b.bmp" -alpha off -compose difference -composite \
     -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png"
 tunnelPixels=$(convert "$WORK/tunnel.mask.png" -format '%[fx:round(mean*w*h)]' info:)
@@ -389,7 +392,7 @@ expectFailure() {
     local what=$1 folder=$2 message=$3
     shift 3
     local status=0
-    (cd "$folder" && exec env "$@" timeout 60 "$GAME") >"$WORK/fail.out" 2>"$WORK/fail.err" || status=$?
+    (cd "$folder" && exec env "$@" timeout 60 "${RUN[@]}" "$GAME") >"$WORK/fail.out" 2>"$WORK/fail.err" || status=$?
     ((status == 1)) || fail "$what: status $status, not 1 (stderr: $(head -c 300 "$WORK/fail.err"))"
     [[ $(head -c ${#message} "$WORK/fail.err") == "$message" ]] ||
         fail "$what: standard error does not start with \"$message\": $(head -c 300 "$WORK/fail.err")"

@@ -64,7 +64,7 @@ protected:
 
     static CheckRun run(const std::string& arguments)
     {
-        std::string command = std::string(ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + " 2>&1";
+        std::string command = std::string(ROLLAWAY_RUN_PREFIX ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + " 2>&1";
         std::FILE* pipe = popen(command.c_str(), "r");
         CheckRun result{-1, ""};
         if (!pipe)
