@@ -2,7 +2,7 @@
 # `make test` builds the sanitizer build and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play build test test-build deps clean fuzz fuzz-build bench
+.PHONY: play build test test-build deps clean fuzz fuzz-build bench test-arm
 
 deps:
 	@./scripts/install-deps
@@ -20,6 +20,13 @@ test-build: deps
 
 test: test-build
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The handset build: 32-bit ARM Linux (ARCH=armel, the handset's ABI, or
+# ARCH=armhf) in build-$(ARCH)/, every test run under qemu-arm.
+ARCH ?= armel
+
+test-arm:
+	JOBS=$(JOBS) ./scripts/cross-arm $(ARCH)
 
 # The level fuzzer (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
 # runs it for N seconds (default 60) from the seeds in fuzz/corpus; new inputs
@@ -52,4 +59,4 @@ bench: deps
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-armel build-armhf
