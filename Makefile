@@ -59,4 +59,4 @@ bench: deps
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-armel build-armhf
+	rm -rf build build-test build-bench build-fuzz build-armel build-armhf build-armel-bench build-armhf-bench build-bench-portable

@@ -37,8 +37,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${ROLLAWAY_ARM_TRIPLE})
 
 # 64-bit file offsets: under qemu-user on a 64-bit host, the 32-bit readdir()
 # fails with EOVERFLOW on the host's 64-bit inode numbers otherwise.
+# -Wno-psabi: GCC's notes on a calling convention change of GCC 7.1, which
+# matter only when linking with code built by older compilers.
 set(CMAKE_C_FLAGS_INIT "${abi_flags} -D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "${abi_flags} -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "${abi_flags} -D_FILE_OFFSET_BITS=64 -Wno-psabi")
 
 # The sanitizers' runtime uses 64-bit atomics, which ARMv5 has only in libatomic.
 if(ROLLAWAY_SANITIZE)
