@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .DEFAULT_GOAL := build
-.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench web serve test-web
+.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench web serve test-web test-arm
 
 # Building and playing need only the compiler, CMake, pkg-config and SDL;
 # the tests, benchmarks and end-to-end checks need the rest.
@@ -36,6 +36,13 @@ test-build: deps
 
 test: test-build
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The handset build: 32-bit ARM Linux (ARCH=armel, the handset's ABI, or
+# ARCH=armhf) in build-$(ARCH)/, every test run under qemu-arm.
+ARCH ?= armel
+
+test-arm:
+	JOBS=$(JOBS) ./scripts/cross-arm $(ARCH)
 
 # The level fuzzer (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
 # runs it for N seconds (default 60) from the seeds in fuzz/corpus; new inputs
@@ -86,7 +93,7 @@ test-web:
 	cd build-test && ctest --output-on-failure -R '^browser$$'
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web build-deb
+	rm -rf build build-test build-bench build-fuzz build-web build-deb build-armel build-armhf build-armel-bench build-armhf-bench build-bench-portable
 
 # Installing. `make install` builds build/ and installs it under PREFIX
 # (default /usr/local; DESTDIR=D stages it in D for packaging):

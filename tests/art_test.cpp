@@ -46,7 +46,7 @@ TEST(Art, GeneratorRebuildsTheShippedImages)
 {
     char dir[] = "/tmp/rollaway-art-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string command = std::string("'" ROLLAWAY_BINARY_DIR "/makeart' '") + dir + "'";
+    std::string command = std::string(ROLLAWAY_RUN_PREFIX "'" ROLLAWAY_BINARY_DIR "/makeart' '") + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : IMAGES) {
         std::string made = std::string(dir) + "/" + name;

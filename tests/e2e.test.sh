@@ -102,8 +102,8 @@ cp "$WORK/shot.xwd" "$WORK/play1.xwd"
 
 step "the tunnel moves"
 # Where the tunnel shows: the pixels that change while nothing else does.
-"$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
-"$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
+"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
+"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
 convert "$WORK/still-a.bmp" "$WORK/still-b.bmp" -alpha off -compose difference -composite \
     -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png"
 tunnelPixels=$(convert "$WORK/tunnel.mask.png" -format '%[fx:round(mean*w*h)]' info:)
@@ -180,7 +180,7 @@ expectFailure() {
     local what=$1 folder=$2 message=$3
     shift 3
     local status=0
-    (cd "$folder" && exec env "$@" timeout 60 "$GAME") >"$WORK/fail.out" 2>"$WORK/fail.err" || status=$?
+    (cd "$folder" && exec env "$@" timeout 60 "${RUN[@]}" "$GAME") >"$WORK/fail.out" 2>"$WORK/fail.err" || status=$?
     ((status == 1)) || fail "$what: status $status, not 1 (stderr: $(head -c 300 "$WORK/fail.err"))"
     [[ $(head -c ${#message} "$WORK/fail.err") == "$message" ]] ||
         fail "$what: standard error does not start with \"$message\": $(head -c 300 "$WORK/fail.err")"

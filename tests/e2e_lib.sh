@@ -21,6 +21,9 @@ XVFB_SCREEN=${XVFB_SCREEN:-640x480x24}
 E2E_NAME=${E2E_NAME:-e2e}
 
 DATA=$SRC/data
+# The emulator of a cross build (qemu-arm -L SYSROOT) goes in front of the
+# game and the tools; empty for a build for this machine.
+read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 # LeakSanitizer reports small leaks inside libX11 at exit and would turn the
 # game's status 0 into 1; the sanitizer build still catches memory errors.
 export ASAN_OPTIONS=detect_leaks=0
@@ -109,9 +112,9 @@ declare -A MARK_GEOMETRY MARK_PIXELS
 # font of DATA_DIR, cut to its bounding box.
 markText() {
     local name=$1 data=$2 x=$3 y=$4 text=$5
-    "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
+    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
-    "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
+    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
     convert "$WORK/$name.black.bmp" "$WORK/$name.white.bmp" -alpha off -compose difference -composite \
         -separate -evaluate-sequence max -threshold 0 -negate \
@@ -130,7 +133,7 @@ markText() {
 # markTitle NAME DATA_DIR LEVEL: the mark of the level's first status line.
 markTitle() {
     local line
-    line=$("$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
+    line=$("${RUN[@]}" "$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
     markText "$1" "$2" 5 5 "$line"
 }
 
@@ -148,7 +151,7 @@ startGame() {
         (($(nowMs) > deadline)) && fail "an earlier game's window did not go away"
         sleep 0.05
     done
-    (cd "$1" && exec "$GAME" "${@:2}") >"$WORK/game.out" 2>"$WORK/game.err" &
+    (cd "$1" && exec "${RUN[@]}" "$GAME" "${@:2}") >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
     # Only a mapped window can be read and focused.
     WINDOW=

@@ -11,12 +11,9 @@
 
 #include "SDL.h"
 
-namespace {
+#include "tool_run.h"
 
-struct CheckRun {
-    int status;
-    std::string output;
-};
+namespace {
 
 class LevelCheck : public ::testing::Test {
 protected:
@@ -62,22 +59,9 @@ protected:
         return path;
     }
 
-    // Standard output, and standard error after it unless `withErrors` is false.
-    static CheckRun run(const std::string& arguments, bool withErrors = true)
+    static ToolRun run(const std::string& arguments, bool withErrors = true)
     {
-        std::string command =
-            std::string(ROLLAWAY_BINARY_DIR "/levelcheck ") + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-        std::FILE* pipe = popen(command.c_str(), "r");
-        CheckRun result{-1, ""};
-        if (!pipe)
-            return result;
-        char chunk[512];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            result.output.append(chunk, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return runTool("levelcheck", arguments, withErrors);
     }
 };
 
@@ -86,7 +70,7 @@ const char* const EXAMPLE = "#######\n#S_o_E#\n#_~=_.#\n#######\n@30@First steps
 TEST_F(LevelCheck, CleanLevelPrintsItsSummaryAndPasses)
 {
     std::string path = write("level1.txt", EXAMPLE);
-    CheckRun r = run("'" + path + "'");
+    ToolRun r = run("'" + path + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("board 7x4, time limit 30s, title 'First steps', start at column 1 row 1, 1 exit, 1 coin"),
               std::string::npos)
@@ -99,7 +83,7 @@ TEST_F(LevelCheck, CleanLevelPrintsItsSummaryAndPasses)
         std::string text = EXAMPLE;
         for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += std::strlen(end))
             text.replace(at, 1, end);
-        CheckRun other = run("--quiet '" + write("other.txt", text) + "'");
+        ToolRun other = run("--quiet '" + write("other.txt", text) + "'");
         EXPECT_EQ(other.status, 0) << other.output;
         EXPECT_EQ(other.output, "");
     }
@@ -109,7 +93,7 @@ TEST_F(LevelCheck, QuietPrintsOnlyProblems)
 {
     std::string good = write("good.txt", EXAMPLE);
     std::string bad = write("bad.txt", "#####\n#S__#\n#####\n@20@No way out@\n");
-    CheckRun r = run("--quiet '" + good + "' '" + bad + "'");
+    ToolRun r = run("--quiet '" + good + "' '" + bad + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, bad + ": error: no exit 'E': the level cannot be finished\n");
 }
@@ -180,7 +164,7 @@ TEST_F(LevelCheck, ReportsEachProblemWithItsPlace)
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         std::string path = write("case.txt", c.file);
-        CheckRun r = run("'" + path + "'");
+        ToolRun r = run("'" + path + "'");
         EXPECT_EQ(r.status, c.status) << r.output;
         if (c.expected) {
             EXPECT_NE(r.output.find(path + ":" + c.expected), std::string::npos) << r.output;
@@ -193,7 +177,7 @@ TEST_F(LevelCheck, ReportsEachProblemWithItsPlace)
 
 TEST_F(LevelCheck, CellsTheReaderLeavesUnsetCountAsFloorForTheWayOut)
 {
-    CheckRun r = run("'" + write("case.txt", "######\n#SxxE#\n######\n@20@T@\n") + "'");
+    ToolRun r = run("'" + write("case.txt", "######\n#SxxE#\n######\n@20@T@\n") + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
 }
@@ -205,7 +189,7 @@ TEST_F(LevelCheck, NamedFontOverridesTheOneBesideTheLevel)
     writeFont(dir + "/wide.bmp", 11);
     std::string path = write("case.txt", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA @\n");
     EXPECT_EQ(run("--quiet '" + path + "'").output, "");
-    CheckRun r = run("--quiet --font '" + dir + "/wide.bmp' '" + path + "'");
+    ToolRun r = run("--quiet --font '" + dir + "/wide.bmp' '" + path + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("runs 29 pixels past"), std::string::npos) << r.output;
 }
@@ -214,7 +198,7 @@ TEST_F(LevelCheck, LevelAfterAGapInTheFolderIsNeverReached)
 {
     const std::string zero = write("level0.txt", EXAMPLE), two = write("level2.txt", EXAMPLE);
     const std::string gap = two + ": warning: there is no level1.txt beside it, so the game never reaches this level";
-    CheckRun r = run("--quiet '" + zero + "' '" + two + "'");
+    ToolRun r = run("--quiet '" + zero + "' '" + two + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, gap + "\n");
     // One file alone is checked as a level, not as part of a set.
@@ -233,7 +217,7 @@ TEST_F(LevelCheck, LevelAfterAGapInTheFolderIsNeverReached)
 TEST_F(LevelCheck, BadCommandLineAndUnreadableFiles)
 {
     for (const char* arguments : {"", "--frobnicate x.txt"}) {
-        CheckRun r = run(arguments);
+        ToolRun r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_NE(r.output.find("usage: levelcheck"), std::string::npos) << r.output;
     }
@@ -241,12 +225,12 @@ TEST_F(LevelCheck, BadCommandLineAndUnreadableFiles)
     // A file that cannot be read outranks an error in another one.
     const std::string bad = write("bad.txt", "#####\n#S__#\n#####\n@20@No way out@\n");
     for (const std::string& missing : {dir + "/missing.txt", dir}) {
-        CheckRun r = run("'" + bad + "' '" + missing + "'");
+        ToolRun r = run("'" + bad + "' '" + missing + "'");
         EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find(missing + ": error: cannot read the file: "), std::string::npos) << r.output;
     }
 
-    CheckRun help = run("--help", false);
+    ToolRun help = run("--help", false);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("usage: levelcheck", 0), 0u) << help.output;
     EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;

@@ -15,7 +15,9 @@ if [ -f data/font.bmp ]; then
 else
     echo "note: data/font.bmp is missing, so the status-line width is not checked" >&2
 fi
-output=$("$build/levelcheck" --quiet "${font[@]}" "${levels[@]}")
+# ROLLAWAY_RUN_PREFIX: the emulator of a cross build, split into words.
+# shellcheck disable=SC2086
+output=$(${ROLLAWAY_RUN_PREFIX:-} "$build/levelcheck" --quiet "${font[@]}" "${levels[@]}")
 status=$?
 if [ $status -ne 0 ] || [ -n "$output" ]; then
     echo "$output"

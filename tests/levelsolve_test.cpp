@@ -9,12 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "tool_run.h"
 
-struct SolveRun {
-    int status;
-    std::string output;
-};
+namespace {
 
 class LevelSolve : public ::testing::Test {
 protected:
@@ -53,22 +50,9 @@ protected:
         return text;
     }
 
-    // Standard output, and standard error after it unless `withErrors` is false.
-    static SolveRun run(const std::string& arguments, bool withErrors = true)
+    static ToolRun run(const std::string& arguments, bool withErrors = true)
     {
-        std::string command =
-            std::string(ROLLAWAY_BINARY_DIR "/levelsolve ") + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-        std::FILE* pipe = popen(command.c_str(), "r");
-        SolveRun result{-1, ""};
-        if (!pipe)
-            return result;
-        char chunk[512];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            result.output.append(chunk, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return runTool("levelsolve", arguments, withErrors);
     }
 };
 
@@ -103,7 +87,7 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
         const std::string level = write("level0.txt", c.level);
         const std::string script = dir + "/script.txt";
         std::remove(script.c_str());
-        SolveRun r = run(std::string(c.options) + " -o '" + script + "' '" + level + "'");
+        ToolRun r = run(std::string(c.options) + " -o '" + script + "' '" + level + "'");
         EXPECT_EQ(r.status, c.status) << r.output;
         const std::string written = readAll(script);
         if (c.status == 0) {
@@ -133,11 +117,11 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        SolveRun r = run(c.arguments);
+        ToolRun r = run(c.arguments);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
-    SolveRun help = run("--help", false);
+    ToolRun help = run("--help", false);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("usage: levelsolve", 0), 0u) << help.output;
     EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
