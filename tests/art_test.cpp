@@ -195,7 +195,7 @@ TEST(Art, MenuIconsAreThePngsOfTheWindowIcon)
 {
     char dir[] = "/tmp/rollaway-icons-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string command = std::string("'" ROLLAWAY_BINARY_DIR "/makeart' --icons '") + dir + "'";
+    std::string command = std::string(ROLLAWAY_RUN_PREFIX "'" ROLLAWAY_BINARY_DIR "/makeart' --icons '") + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     SDL_Surface* window = loadShipped("icon.bmp");
     ASSERT_NE(window, nullptr);

@@ -19,6 +19,9 @@ skip() {
     echo "SKIP: $* (WITH_WEB=1 scripts/install-deps, or make test-web)"
     exit 77
 }
+# The page is held to the frames of a build for this machine; a cross build
+# (run through its emulator) has its own frame check.
+[ -z "${ROLLAWAY_RUN_PREFIX:-}" ] || { echo "SKIP: the browser test runs with the build for this machine"; exit 77; }
 command -v emcmake >/dev/null 2>&1 || skip "emscripten is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed"
 CHROMIUM=${ROLLAWAY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}

@@ -78,9 +78,10 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
                                     "##########################################\n@1@T@\n",
          "", 3, "; no way found yet\nlevelsolve: no attempt reached the exit within 1 s of play"},
         // A hall 2000 cells long takes minutes of play and far more than a
-        // second of search with so wide a beam.
+        // second of search with so wide a beam; a slow machine (an emulated
+        // handset) may run out while still mapping the board.
         {"too little time to search", longHall.c_str(), "--seconds 1 --beam 1000000 --within 9999", 3,
-         "; no way found yet\nlevelsolve: its time ran out (--seconds 1)"},
+         "; no way found yet\nlevelsolve: its time ran out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
