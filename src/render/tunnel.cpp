@@ -233,8 +233,26 @@ void clampTunnelWindow(int* offsetX, int* offsetY)
     *offsetY = *offsetY < 0 ? 0 : (*offsetY > 240 ? 240 : *offsetY);
 }
 
-void drawTunnel(int time, int offsetX, int offsetY)
+namespace {
+
+TunnelRow tunnelRow = shadeTunnelRow;
+
+} // namespace
+
+void useTunnelRow(TunnelRow row)
 {
+    tunnelRow = row;
+}
+
+void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+{
+    int spans = 0;
+    for (int b = 0; b < opening.bandCount; ++b)
+        spans += opening.band[b].count;
+    // A board over the whole screen leaves nothing to draw, not even the
+    // moved texture.
+    if (spans == 0)
+        return;
     clampTunnelWindow(&offsetX, &offsetY);
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
@@ -242,9 +260,25 @@ void drawTunnel(int time, int offsetX, int offsetY)
     shiftTunnelTexture(block, time);
     SDL_Surface* screen = game.screen;
     const unsigned screenStride = screen->pitch / 4u;
-    for (int sy = 0; sy < 240; ++sy) {
-        const int start = TABLE_W * (offsetY + sy) + offsetX;
-        Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
-        shadeTunnelRow(out, game.tunnelMap + start, game.tunnelShade + start, block, 320);
+    const TunnelRow row = tunnelRow;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        const OpenSpan* first = opening.span + band.first;
+        const OpenSpan* end = first + band.count;
+        for (int sy = band.top; sy < band.bottom; ++sy) {
+            const int start = TABLE_W * (offsetY + sy) + offsetX;
+            const Uint16* map = game.tunnelMap + start;
+            const Uint32* shade = game.tunnelShade + start;
+            Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
+            for (const OpenSpan* span = first; span != end; ++span)
+                row(out + span->left, map + span->left, shade + span->left, block, span->right - span->left);
+        }
     }
+}
+
+void drawTunnel(int time, int offsetX, int offsetY)
+{
+    TunnelOpening whole;
+    openWholeScreen(&whole);
+    drawTunnelOpening(time, offsetX, offsetY, whole);
 }

@@ -3,11 +3,15 @@
 #define ROLLAWAY_TUNNEL_H
 
 #include "SDL.h"
+#include "opening.h"
 
 // Fills tunnelMap and tunnelShade; done once at start-up.
 void buildTunnelTables();
 // Fills the whole screen; the caller holds the screen locked.
 void drawTunnel(int time, int offsetX, int offsetY);
+// The same pixels, but only those in the opening; the rest of the screen is
+// left as it was.
+void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening);
 // Keeps the 320x240 window at (offsetX, offsetY) inside the 640x480 tables.
 void clampTunnelWindow(int* offsetX, int* offsetY);
 
@@ -20,5 +24,10 @@ void shiftTunnelTexture(Uint32* block, int time);
 // machine has; both are here so that the tests can hold each to the rule.
 void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+
+// The row drawTunnel uses, shadeTunnelRow unless told otherwise: the tests
+// and the bench choose the portable row to run the handset's path here.
+typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+void useTunnelRow(TunnelRow row);
 
 #endif
