@@ -14,13 +14,28 @@ inline const Uint32* fontRow(const SDL_Surface* font, int row)
     return static_cast<const Uint32*>(font->pixels) + static_cast<unsigned>(row) * (font->pitch / 4u);
 }
 
+// Each mode blends one pixel (put); the two that text uses also blend four
+// side by side (putFour) where the machine has vector registers.
 struct Average {
+    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAverage(ink, under); }
+#if defined(__SSE2__)
+    static __m128i putFour(__m128i ink, __m128i under)
+    {
+        // The average rounded up, less the half that rounding added:
+        // (a + b) / 2 per channel, with bits 24-31 cleared.
+        const __m128i up = _mm_avg_epu8(ink, under);
+        const __m128i odd = _mm_and_si128(_mm_xor_si128(ink, under), _mm_set1_epi8(1));
+        return _mm_and_si128(_mm_sub_epi8(up, odd), _mm_set1_epi32(0xFFFFFF));
+    }
+#endif
 };
 struct AddSaturate {
+    static const bool FOUR = false;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAddSaturate(ink, under); }
 };
 struct Shadow {
+    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under)
     {
         // Grey ink, the usual kind, darkens all three channels by one
@@ -29,8 +44,16 @@ struct Shadow {
             return multiplyGrey(under, 255u - (ink & 0xFFu));
         return blendMultiply(ink ^ 0xFFFFFFu, under);
     }
+#if defined(__SSE2__)
+    static __m128i putFour(__m128i ink, __m128i under)
+    {
+        // (ink ^ 0xFFFFFF) with its top byte cleared, as the blend wants.
+        return blendMultiplyFour(under, _mm_andnot_si128(ink, _mm_set1_epi32(0xFFFFFF)));
+    }
+#endif
 };
 struct Copy {
+    static const bool FOUR = false;
     static Uint32 put(Uint32 ink, Uint32) { return ink; }
 };
 
@@ -47,7 +70,22 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
                   (x + colFirst);
     const int count = colEnd - colFirst;
     for (int r = rowFirst; r < rowEnd; ++r, ink += fontStride, out += screenStride) {
-        for (int j = 0; j < count; ++j) {
+        int j = 0;
+#if defined(__SSE2__)
+        if constexpr (Mode::FOUR) {
+            // Four pixels a step; where a word has no ink the screen keeps
+            // its pixel.
+            for (; j + 4 <= count; j += 4) {
+                const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + j));
+                const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+                const __m128i blank = _mm_cmpeq_epi32(g, _mm_setzero_si128());
+                const __m128i blended = Mode::putFour(g, under);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                                 _mm_or_si128(_mm_and_si128(blank, under), _mm_andnot_si128(blank, blended)));
+            }
+        }
+#endif
+        for (; j < count; ++j) {
             const Uint32 g = ink[j];
             if (g != 0)
                 out[j] = Mode::put(g, out[j]);

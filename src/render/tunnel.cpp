@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "../game/game.h"
 #include "pixels.h"
@@ -165,12 +162,18 @@ void shiftTunnelTexture(Uint32* block, int time)
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
     int x = 0;
-    // Two pixels a step halve the loop's own count.
-    for (; x + 2 <= count; x += 2) {
-        out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
-        out[x + 1] = multiplyGrey(block[map[x + 1]], shade[x + 1] & 0xFFu);
+    // Four pixels a step make the loop's own count small beside them.
+    for (; x + 4 <= count; x += 4) {
+        const Uint32 a = block[map[x]];
+        const Uint32 b = block[map[x + 1]];
+        const Uint32 c = block[map[x + 2]];
+        const Uint32 d = block[map[x + 3]];
+        out[x] = multiplyGrey(a, shade[x] & 0xFFu);
+        out[x + 1] = multiplyGrey(b, shade[x + 1] & 0xFFu);
+        out[x + 2] = multiplyGrey(c, shade[x + 2] & 0xFFu);
+        out[x + 3] = multiplyGrey(d, shade[x + 3] & 0xFFu);
     }
-    if (x < count)
+    for (; x < count; ++x)
         out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
 }
 
@@ -187,19 +190,6 @@ inline __m128i texelsAt(const Uint32* block, const Uint16* map)
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
 
-// blendMultiply of four pixels at once: each texel channel c goes to the
-// high byte of a 16-bit lane and each shade channel s to the low byte of
-// another, so the high half of their product, (c * 256 * s) >> 16, is
-// exactly c * s / 256 truncated, and at most 254 it packs back into a byte.
-// The shade's top byte is 0, and so is the product's.
-inline __m128i multiplyFour(__m128i t, __m128i s)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), _mm_unpacklo_epi8(s, zero));
-    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), _mm_unpackhi_epi8(s, zero));
-    return _mm_packus_epi16(low, high);
-}
-
 } // namespace
 
 // Eight pixels a step: the texels fetched one by one, the shading four at a
@@ -212,10 +202,11 @@ void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const U
         const __m128i second = texelsAt(block, map + x + 4);
         const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
         const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), multiplyFour(first, s0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), multiplyFour(second, s1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendMultiplyFour(first, s0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), blendMultiplyFour(second, s1));
     }
-    shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
+    if (x < count)
+        shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
 }
 
 #else
@@ -236,6 +227,27 @@ void clampTunnelWindow(int* offsetX, int* offsetY)
 namespace {
 
 TunnelRow tunnelRow = shadeTunnelRow;
+
+// The spans of every band, each drawn with ROW called directly.
+template <TunnelRow ROW>
+void drawSpans(const TunnelOpening& opening, const Uint32* block, int offsetX, int offsetY)
+{
+    SDL_Surface* screen = game.screen;
+    const unsigned screenStride = screen->pitch / 4u;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        const OpenSpan* first = opening.span + band.first;
+        const OpenSpan* end = first + band.count;
+        for (int sy = band.top; sy < band.bottom; ++sy) {
+            const int start = TABLE_W * (offsetY + sy) + offsetX;
+            const Uint16* map = game.tunnelMap + start;
+            const Uint32* shade = game.tunnelShade + start;
+            Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
+            for (const OpenSpan* span = first; span != end; ++span)
+                ROW(out + span->left, map + span->left, shade + span->left, block, span->right - span->left);
+        }
+    }
+}
 
 } // namespace
 
@@ -258,22 +270,10 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
     shiftTunnelTexture(block, time);
-    SDL_Surface* screen = game.screen;
-    const unsigned screenStride = screen->pitch / 4u;
-    const TunnelRow row = tunnelRow;
-    for (int b = 0; b < opening.bandCount; ++b) {
-        const OpenBand& band = opening.band[b];
-        const OpenSpan* first = opening.span + band.first;
-        const OpenSpan* end = first + band.count;
-        for (int sy = band.top; sy < band.bottom; ++sy) {
-            const int start = TABLE_W * (offsetY + sy) + offsetX;
-            const Uint16* map = game.tunnelMap + start;
-            const Uint32* shade = game.tunnelShade + start;
-            Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
-            for (const OpenSpan* span = first; span != end; ++span)
-                row(out + span->left, map + span->left, shade + span->left, block, span->right - span->left);
-        }
-    }
+    if (tunnelRow == shadeTunnelRowPortable)
+        drawSpans<shadeTunnelRowPortable>(opening, block, offsetX, offsetY);
+    else
+        drawSpans<shadeTunnelRow>(opening, block, offsetX, offsetY);
 }
 
 void drawTunnel(int time, int offsetX, int offsetY)
