@@ -57,6 +57,19 @@ struct Copy {
     static Uint32 put(Uint32 ink, Uint32) { return ink; }
 };
 
+// The rows of each glyph cell that hold ink, found while the glyphs are
+// measured: the font is read for its metrics once, and drawing skips the
+// empty rows above and below a glyph. Kept with the font they were found
+// in; another font is drawn row by row in full until it is measured.
+struct InkRows {
+    const SDL_Surface* font;
+    const void* pixels;
+    int w, h, pitch;
+    int first[GLYPH_SLOTS];
+    int end[GLYPH_SLOTS];
+};
+InkRows inkRows;
+
 // One glyph's visible rows and columns; the mode is fixed per call so the
 // inner loop is one word test and, for ink, one blend.
 template <class Mode>
@@ -106,9 +119,16 @@ void measureGlyphs()
     // The tables have 256 slots; cells past them could never be addressed.
     if (cells > GLYPH_SLOTS)
         cells = GLYPH_SLOTS;
+    inkRows.font = nullptr;
+    for (int k = 0; k < GLYPH_SLOTS; ++k) {
+        inkRows.first[k] = 0;
+        inkRows.end[k] = w;
+    }
     for (int k = 0; k < cells; ++k) {
         int left = w;
         int right = 0;
+        int top = w;
+        int bottom = 0;
         for (int r = 0; r < w; ++r) {
             const Uint32* row = fontRow(font, k * w + r);
             for (int col = 0; col < w; ++col) {
@@ -117,9 +137,14 @@ void measureGlyphs()
                         left = col;
                     if (col > right)
                         right = col;
+                    if (r < top)
+                        top = r;
+                    bottom = r + 1;
                 }
             }
         }
+        inkRows.first[k] = top < bottom ? top : 0;
+        inkRows.end[k] = bottom;
         if (left > right) {
             // A cell without ink is an invisible glyph that keeps the pen still.
             left = 0;
@@ -128,6 +153,11 @@ void measureGlyphs()
         game.glyphLeft[k] = left;
         game.glyphWidth[k] = right - left;
     }
+    inkRows.font = font;
+    inkRows.pixels = font->pixels;
+    inkRows.w = font->w;
+    inkRows.h = font->h;
+    inkRows.pitch = font->pitch;
     if (lock)
         SDL_UnlockSurface(font);
 }
@@ -143,8 +173,15 @@ void drawGlyph(int x, int y, int ch, int mode)
     const int w = font->w;
     const int width = game.glyphWidth[k];
     // Clip to the frame so that a long title cannot write past the screen.
-    const int rowFirst = y < 0 ? -y : 0;
-    const int rowEnd = y > FRAME_H - w ? FRAME_H - y : w;
+    int rowFirst = y < 0 ? -y : 0;
+    int rowEnd = y > FRAME_H - w ? FRAME_H - y : w;
+    if (inkRows.font == font && inkRows.pixels == font->pixels && inkRows.w == w && inkRows.h == font->h &&
+        inkRows.pitch == font->pitch && k < GLYPH_SLOTS) {
+        if (rowFirst < inkRows.first[k])
+            rowFirst = inkRows.first[k];
+        if (rowEnd > inkRows.end[k])
+            rowEnd = inkRows.end[k];
+    }
     const int colFirst = x < 0 ? -x : 0;
     const int colEnd = x > FRAME_W - width ? FRAME_W - x : width;
     if (rowFirst >= rowEnd || colFirst >= colEnd)
