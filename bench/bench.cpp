@@ -301,6 +301,17 @@ __attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
     }
 }
 
+// The texture moved by the time, as every frame with any tunnel in sight
+// makes it before drawing.
+Uint32 movedTexture[256 * 256];
+
+void shift()
+{
+    const TunnelView& view = VIEWS[viewIndex];
+    viewIndex = (viewIndex + 1) % VIEW_COUNT;
+    shiftTunnelTexture(movedTexture, view.time);
+}
+
 void fetch()
 {
     const TunnelView& view = VIEWS[viewIndex];
@@ -410,6 +421,7 @@ std::vector<Kind> kinds()
     all.push_back({"tunnel", [] {}, tunnel});
     all.push_back({"baseline", [] {}, baseline});
     all.push_back({"fetch", [] {}, fetch});
+    all.push_back({"shift", [] {}, shift});
     for (size_t i = 0; i < shipped.size(); ++i) {
         const int number = shipped[i].number;
         all.push_back({"frame/playing/" + levelLabel(static_cast<int>(i)), [number] { startPlaying(number); },

@@ -212,6 +212,25 @@ TEST(TunnelRows, EachRowRoutineIsThePerPixelMultiply)
                     << "grey " << grey << ", pixel " << x << (row == shadeTunnelRow ? " (fast row)" : " (portable row)");
             ASSERT_EQ(out[static_cast<size_t>(count) + 1], UNTOUCHED);
         }
+        // The row that reads the texture itself moves each entry's two bytes
+        // on, each modulo 256, and reads the texel there.
+        for (int pass = 0; pass < 3; ++pass) {
+            const unsigned move = pass == 0 ? 0xFFFFu : random.next() & 0xFFFFu;
+            const int start = random.below(9);
+            const int count = pass < 2 ? 256 + random.below(300) : random.below(17);
+            std::fill(out.begin(), out.end(), UNTOUCHED);
+            shadeTunnelRowMoved(out.data() + 1, map.data() + start, shade.data() + start, block.data(), count, move);
+            ASSERT_EQ(out[0], UNTOUCHED);
+            for (int x = 0; x < count; ++x) {
+                const unsigned e = map[static_cast<size_t>(start + x)];
+                const unsigned u = ((e & 0xFF) + (move & 0xFF)) & 0xFF;
+                const unsigned v = ((e >> 8) + (move >> 8)) & 0xFF;
+                ASSERT_EQ(out[static_cast<size_t>(x) + 1],
+                          blendMultiply(block[256 * v + u], shade[static_cast<size_t>(start + x)]))
+                    << "grey " << grey << ", pixel " << x << ", move " << std::hex << move << " (moved row)";
+            }
+            ASSERT_EQ(out[static_cast<size_t>(count) + 1], UNTOUCHED);
+        }
     }
 }
 

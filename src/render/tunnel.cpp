@@ -177,6 +177,23 @@ void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade,
         out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
 }
 
+namespace {
+
+// The entry's angle and depth bytes each moved on modulo 256.
+inline unsigned movedIndex(unsigned entry, unsigned move)
+{
+    return ((entry + move) & 0xFFu) | ((entry + (move & 0xFF00u)) & 0xFF00u);
+}
+
+void shadeTunnelRowMovedPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                                 unsigned move)
+{
+    for (int x = 0; x < count; ++x)
+        out[x] = multiplyGrey(texels[movedIndex(map[x], move)], shade[x] & 0xFFu);
+}
+
+} // namespace
+
 #if defined(__SSE2__)
 
 namespace {
@@ -209,11 +226,43 @@ void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const U
         shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
 }
 
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move)
+{
+    // paddb moves both bytes of eight entries at once, without carry from
+    // the angle into the depth.
+    const __m128i moves = _mm_set1_epi16(static_cast<short>(move & 0xFFFFu));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i e = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x)), moves);
+        const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 0)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 1)])));
+        const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 2)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 3)])));
+        const __m128i c = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 4)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 5)])));
+        const __m128i d = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 6)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 7)])));
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendMultiplyFour(_mm_unpacklo_epi64(a, b), s0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), blendMultiplyFour(_mm_unpacklo_epi64(c, d), s1));
+    }
+    if (x < count)
+        shadeTunnelRowMovedPortable(out + x, map + x, shade + x, texels, count - x, move);
+}
+
 #else
 
 void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
     shadeTunnelRowPortable(out, map, shade, block, count);
+}
+
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move)
+{
+    shadeTunnelRowMovedPortable(out, map, shade, texels, count, move);
 }
 
 #endif
@@ -228,9 +277,9 @@ namespace {
 
 TunnelRow tunnelRow = shadeTunnelRow;
 
-// The spans of every band, each drawn with ROW called directly.
-template <TunnelRow ROW>
-void drawSpans(const TunnelOpening& opening, const Uint32* block, int offsetX, int offsetY)
+// The spans of every band, each drawn by row(out, map, shade, count).
+template <class Row>
+void drawSpans(const TunnelOpening& opening, int offsetX, int offsetY, Row row)
 {
     SDL_Surface* screen = game.screen;
     const unsigned screenStride = screen->pitch / 4u;
@@ -244,7 +293,7 @@ void drawSpans(const TunnelOpening& opening, const Uint32* block, int offsetX, i
             const Uint32* shade = game.tunnelShade + start;
             Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
             for (const OpenSpan* span = first; span != end; ++span)
-                ROW(out + span->left, map + span->left, shade + span->left, block, span->right - span->left);
+                row(out + span->left, map + span->left, shade + span->left, span->right - span->left);
         }
     }
 }
@@ -266,14 +315,31 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
     if (spans == 0)
         return;
     clampTunnelWindow(&offsetX, &offsetY);
+#if defined(__SSE2__)
+    // Rows 256 pixels apart: each entry moved on by the time in the row
+    // itself, and no moved copy of the texture.
+    const SDL_Surface* texture = game.texture;
+    if (texture->pitch == TEXTURE_SIDE * 4 && tunnelRow != shadeTunnelRowPortable) {
+        const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
+        const unsigned move = (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
+        drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRowMoved(out, map, shade, texels, count, move);
+        });
+        return;
+    }
+#endif
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
     shiftTunnelTexture(block, time);
     if (tunnelRow == shadeTunnelRowPortable)
-        drawSpans<shadeTunnelRowPortable>(opening, block, offsetX, offsetY);
+        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRowPortable(out, map, shade, block, count);
+        });
     else
-        drawSpans<shadeTunnelRow>(opening, block, offsetX, offsetY);
+        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRow(out, map, shade, block, count);
+        });
 }
 
 void drawTunnel(int time, int offsetX, int offsetY)

@@ -24,9 +24,19 @@ void shiftTunnelTexture(Uint32* block, int time);
 // machine has; both are here so that the tests can hold each to the rule.
 void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+// A row read from the texture itself, not from a moved copy, for a texture
+// whose rows lie exactly 256 pixels apart: out[x] = blendMultiply(texels[i],
+// shade[x]), where i is map[x] with each of its two bytes moved on by the
+// matching byte of `move` (turn in the low byte, stream in the high one),
+// modulo 256. With vector registers the bytes move eight entries at a time,
+// which costs less than the moved copy; without them the copy is cheaper,
+// and drawTunnel makes it.
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move);
 
-// The row drawTunnel uses, shadeTunnelRow unless told otherwise: the tests
-// and the bench choose the portable row to run the handset's path here.
+// The row drawTunnel uses: shadeTunnelRow (with shadeTunnelRowMoved where
+// that is faster) unless told to use shadeTunnelRowPortable, as the tests do
+// to run the handset's path here; any other row counts as shadeTunnelRow.
 typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void useTunnelRow(TunnelRow row);
 
