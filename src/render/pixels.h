@@ -14,9 +14,10 @@
 
 inline Uint32 blendAverage(Uint32 a, Uint32 b)
 {
-    // Halve each channel before adding so nothing carries into the next one;
-    // the two dropped low bits count only when both are set.
-    return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
+    // a + b = 2 (a & b) + (a ^ b) per channel, so the halved sum is the
+    // common bits plus half the differing ones; the mask keeps each
+    // channel's low bit from shifting into the channel below.
+    return (a & b & 0xFFFFFFu) + (((a ^ b) & 0xFEFEFEu) >> 1);
 }
 
 inline Uint32 blendMultiply(Uint32 a, Uint32 b)

@@ -162,16 +162,10 @@ void shiftTunnelTexture(Uint32* block, int time)
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
     int x = 0;
-    // Four pixels a step make the loop's own count small beside them.
-    for (; x + 4 <= count; x += 4) {
-        const Uint32 a = block[map[x]];
-        const Uint32 b = block[map[x + 1]];
-        const Uint32 c = block[map[x + 2]];
-        const Uint32 d = block[map[x + 3]];
-        out[x] = multiplyGrey(a, shade[x] & 0xFFu);
-        out[x + 1] = multiplyGrey(b, shade[x + 1] & 0xFFu);
-        out[x + 2] = multiplyGrey(c, shade[x + 2] & 0xFFu);
-        out[x + 3] = multiplyGrey(d, shade[x + 3] & 0xFFu);
+    // Eight pixels a step make the loop's own count small beside them.
+    for (; x + 8 <= count; x += 8) {
+        for (int i = 0; i < 8; ++i)
+            out[x + i] = multiplyGrey(block[map[x + i]], shade[x + i] & 0xFFu);
     }
     for (; x < count; ++x)
         out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
