@@ -301,19 +301,25 @@ void useTunnelRow(TunnelRow row)
 
 void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
 {
-    int spans = 0;
-    for (int b = 0; b < opening.bandCount; ++b)
-        spans += opening.band[b].count;
+    int pixels = 0;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        int width = 0;
+        for (int i = band.first; i < band.first + band.count; ++i)
+            width += opening.span[i].right - opening.span[i].left;
+        pixels += width * (band.bottom - band.top);
+    }
     // A board over the whole screen leaves nothing to draw, not even the
     // moved texture.
-    if (spans == 0)
+    if (pixels == 0)
         return;
     clampTunnelWindow(&offsetX, &offsetY);
 #if defined(__SSE2__)
     // Rows 256 pixels apart: each entry moved on by the time in the row
-    // itself, and no moved copy of the texture.
+    // itself, and no moved copy of the texture. Each pixel pays a little
+    // for it, so that over most of the screen the copy costs less.
     const SDL_Surface* texture = game.texture;
-    if (texture->pitch == TEXTURE_SIDE * 4 && tunnelRow != shadeTunnelRowPortable) {
+    if (texture->pitch == TEXTURE_SIDE * 4 && tunnelRow != shadeTunnelRowPortable && 3 * pixels <= 2 * 320 * 240) {
         const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
         const unsigned move = (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
         drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
