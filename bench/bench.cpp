@@ -210,6 +210,22 @@ void finishedFrame()
     drawFrame();
 }
 
+// A PHASE_PLAYING frame with the camera far off the board, so that the
+// tunnel fills the whole screen: the frame with the most tunnel to draw.
+void startOpen(int number)
+{
+    startPlaying(number);
+    game.cameraX = game.cameraY = -100000.0f;
+}
+
+void openFrame()
+{
+    // The physics pulls the camera back toward the ball; every frame starts
+    // far off again.
+    game.cameraX = game.cameraY = -100000.0f;
+    playingFrame();
+}
+
 void startText()
 {
     useLevel(shipped[static_cast<size_t>(largest)].number);
@@ -283,6 +299,17 @@ __attribute__((noinline)) void fetchPass(int offsetX, int offsetY)
             out[sx] = texels[map[sx]] ^ shade[sx];
 #endif
     }
+}
+
+// The texture moved by the time, as every frame with any tunnel in sight
+// makes it before drawing.
+Uint32 movedTexture[256 * 256];
+
+void shift()
+{
+    const TunnelView& view = VIEWS[viewIndex];
+    viewIndex = (viewIndex + 1) % VIEW_COUNT;
+    shiftTunnelTexture(movedTexture, view.time);
 }
 
 void fetch()
@@ -394,6 +421,7 @@ std::vector<Kind> kinds()
     all.push_back({"tunnel", [] {}, tunnel});
     all.push_back({"baseline", [] {}, baseline});
     all.push_back({"fetch", [] {}, fetch});
+    all.push_back({"shift", [] {}, shift});
     for (size_t i = 0; i < shipped.size(); ++i) {
         const int number = shipped[i].number;
         all.push_back({"frame/playing/" + levelLabel(static_cast<int>(i)), [number] { startPlaying(number); },
@@ -401,6 +429,7 @@ std::vector<Kind> kinds()
     }
     const int big = shipped[static_cast<size_t>(largest)].number;
     all.push_back({"frame/finished/" + levelLabel(largest), [big] { startFinished(big); }, finishedFrame});
+    all.push_back({"frame/open/" + levelLabel(largest), [big] { startOpen(big); }, openFrame});
     all.push_back({"text", startText, drawStatusLines});
     all.push_back({"tables", [] {}, tables});
     all.push_back({"tables/plain", [] {}, tablesPlain});
@@ -474,6 +503,11 @@ public:
         ratio("tunnel / fetch", "tunnel", "fetch", "(what shading adds)");
         ratio("tables / tables-plain", "tables", "tables/plain", "");
         const std::string big = "frame/playing/" + levelLabel(largest);
+        const std::string finished = "frame/finished/" + levelLabel(largest);
+        ratio((big + " / baseline").c_str(), big, "baseline", "(target <= 2.5)");
+        ratio((finished + " / baseline").c_str(), finished, "baseline", "");
+        ratio(("frame/open/" + levelLabel(largest) + " / baseline").c_str(), "frame/open/" + levelLabel(largest),
+              "baseline", "(the whole screen tunnel)");
         ratio(("tunnel / " + big).c_str(), "tunnel", big, "(share of the frame)");
         ratio(("text / " + big).c_str(), "text", big, "(share of the frame)");
         if (times.count(big))

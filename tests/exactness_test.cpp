@@ -5,6 +5,7 @@
 // writes past the frame shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "game/game.h"
 #include "render/font.h"
 #include "render/frame.h"
+#include "render/opening.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
 #include "render_helpers.h"
@@ -208,6 +210,25 @@ TEST(TunnelRows, EachRowRoutineIsThePerPixelMultiply)
                 ASSERT_EQ(out[static_cast<size_t>(x) + 1],
                           blendMultiply(block[map[static_cast<size_t>(start + x)]], shade[static_cast<size_t>(start + x)]))
                     << "grey " << grey << ", pixel " << x << (row == shadeTunnelRow ? " (fast row)" : " (portable row)");
+            ASSERT_EQ(out[static_cast<size_t>(count) + 1], UNTOUCHED);
+        }
+        // The row that reads the texture itself moves each entry's two bytes
+        // on, each modulo 256, and reads the texel there.
+        for (int pass = 0; pass < 3; ++pass) {
+            const unsigned move = pass == 0 ? 0xFFFFu : random.next() & 0xFFFFu;
+            const int start = random.below(9);
+            const int count = pass < 2 ? 256 + random.below(300) : random.below(17);
+            std::fill(out.begin(), out.end(), UNTOUCHED);
+            shadeTunnelRowMoved(out.data() + 1, map.data() + start, shade.data() + start, block.data(), count, move);
+            ASSERT_EQ(out[0], UNTOUCHED);
+            for (int x = 0; x < count; ++x) {
+                const unsigned e = map[static_cast<size_t>(start + x)];
+                const unsigned u = ((e & 0xFF) + (move & 0xFF)) & 0xFF;
+                const unsigned v = ((e >> 8) + (move >> 8)) & 0xFF;
+                ASSERT_EQ(out[static_cast<size_t>(x) + 1],
+                          blendMultiply(block[256 * v + u], shade[static_cast<size_t>(start + x)]))
+                    << "grey " << grey << ", pixel " << x << ", move " << std::hex << move << " (moved row)";
+            }
             ASSERT_EQ(out[static_cast<size_t>(count) + 1], UNTOUCHED);
         }
     }
@@ -610,6 +631,259 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
 
     delete[] game.tunnelMap;
     delete[] game.tunnelShade;
+    delete[] game.ballDots;
+    tickSource = gameTicks;
+    game = Game();
+    SDL_Quit();
+}
+
+namespace {
+
+// ------------------------------------------------------------ the opening
+
+// A board of `width` x `height` cells, each void with the given chance in
+// percent, otherwise of a random drawn code.
+std::vector<unsigned char> randomBoard(Random& random, int width, int height, int voidPercent)
+{
+    const unsigned char drawn[] = {1, 2, 3, 5, 10, 11, 12, 13, 24, 25, 26, 4, 99, 255};
+    std::vector<unsigned char> tiles(static_cast<size_t>(width * height));
+    for (unsigned char& cell : tiles)
+        cell = random.below(100) < voidPercent ? static_cast<unsigned char>(TILE_VOID) : drawn[random.below(sizeof drawn)];
+    return tiles;
+}
+
+// A camera of one of the kinds the game meets: on the board, the board
+// smaller than the screen, past its edges, or just off a cell corner.
+void randomCamera(Random& random, int width, int height)
+{
+    const float fractions[] = {0.0f, 0.5f, 0.25f, 0.99f, 0.01f, 0.7f};
+    const float fraction = fractions[random.below(6)];
+    switch (random.below(4)) {
+    case 0: // centred on a point of the board
+        game.cameraX = 160.0f - static_cast<float>(random.below(width * 32)) - fraction;
+        game.cameraY = 120.0f - static_cast<float>(random.below(height * 32)) - fraction;
+        break;
+    case 1: // anywhere from well left/above to well right/below
+        game.cameraX = static_cast<float>(random.below(width * 32 + 700) - width * 32 - 300) + fraction;
+        game.cameraY = static_cast<float>(random.below(height * 32 + 600) - height * 32 - 300) - fraction;
+        break;
+    case 2: // a cell corner near the screen's top left, where trunc turns
+        game.cameraX = -static_cast<float>(32 * random.below(width + 1)) + (random.below(2) ? fraction : -fraction);
+        game.cameraY = -static_cast<float>(32 * random.below(height + 1)) + (random.below(2) ? fraction : -fraction);
+        break;
+    default: // small negative and positive offsets around zero
+        game.cameraX = static_cast<float>(random.below(81) - 40) + fraction;
+        game.cameraY = static_cast<float>(random.below(81) - 40) - fraction;
+        break;
+    }
+}
+
+// What the opening shows, pixel by pixel, after checking that its bands
+// lie top to bottom over the whole frame and its spans left to right.
+std::vector<bool> openedPixels(const TunnelOpening& opening)
+{
+    std::vector<bool> open(320 * 240, false);
+    int row = 0;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        EXPECT_EQ(band.top, row);
+        EXPECT_LT(band.top, band.bottom);
+        row = band.bottom;
+        int column = 0;
+        for (int i = band.first; i < band.first + band.count; ++i) {
+            const OpenSpan& span = opening.span[i];
+            EXPECT_LE(column, span.left);
+            EXPECT_LT(span.left, span.right);
+            EXPECT_LE(span.right, 320);
+            column = span.right;
+            for (int y = band.top; y < band.bottom; ++y)
+                for (int x = span.left; x < span.right; ++x)
+                    open[static_cast<size_t>(320 * y + x)] = true;
+        }
+    }
+    EXPECT_EQ(row, 240);
+    return open;
+}
+
+} // namespace
+
+// The opening the frame works out per row of cells is, pixel for pixel,
+// what the plain rule leaves to the tunnel: never less (a pixel left
+// undrawn would show the last frame), and for every ordinary board no more.
+TEST(TunnelOpening, ShowsExactlyThePixelsTheBoardLeaves)
+{
+    game = Game();
+    Image sheet(32, 320, 136);
+    game.tileSheet = sheet.surface;
+    Random random(23);
+    std::vector<bool> shows(320 * 240);
+    bool rule[320 * 240];
+    static TunnelOpening opening;
+    int partly = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + random.below(round % 3 == 0 ? 4 : 30);
+        const int height = 1 + random.below(round % 3 == 0 ? 4 : 24);
+        const int voids[] = {0, 0, 20, 50, 90, 100};
+        std::vector<unsigned char> tiles = randomBoard(random, width, height, voids[random.below(6)]);
+        game.tiles = tiles.data();
+        game.levelWidth = width;
+        game.levelHeight = height;
+        randomCamera(random, width, height);
+        markShownTunnelPixels(rule);
+        findTunnelOpening(&opening);
+        const std::vector<bool> open = openedPixels(opening);
+        int wrong = 0;
+        int shown = 0;
+        for (int i = 0; i < 320 * 240; ++i) {
+            shown += rule[i];
+            if (open[static_cast<size_t>(i)] != rule[i] && ++wrong <= 3)
+                ADD_FAILURE() << width << "x" << height << " board, camera " << game.cameraX << "," << game.cameraY
+                              << ": pixel " << i % 320 << "," << i / 320 << (rule[i] ? " shows" : " is covered")
+                              << " but the opening " << (rule[i] ? "leaves it out" : "shows it");
+        }
+        ASSERT_EQ(wrong, 0);
+        partly += shown > 0 && shown < 320 * 240;
+    }
+    EXPECT_GT(partly, 150);
+
+    // A sheet that must be locked may fail to lock and then covers nothing;
+    // so does a board without cells.
+    std::vector<unsigned char> floor(4, TILE_FLOOR);
+    game.tiles = floor.data();
+    game.levelWidth = game.levelHeight = 2;
+    game.cameraX = game.cameraY = 10;
+    sheet.surface->offset = 4;
+    ASSERT_TRUE(SDL_MUSTLOCK(sheet.surface));
+    markShownTunnelPixels(rule);
+    findTunnelOpening(&opening);
+    EXPECT_EQ(std::count(rule, rule + 320 * 240, true), 320 * 240);
+    EXPECT_EQ(opening.bandCount, 1);
+    EXPECT_EQ(opening.band[0].count, 1);
+    sheet.surface->offset = 0;
+    for (int size : {0, -1}) {
+        game.levelWidth = size;
+        findTunnelOpening(&opening);
+        EXPECT_EQ(openedPixels(opening), std::vector<bool>(320 * 240, true));
+    }
+    game = Game();
+}
+
+namespace {
+
+// The game state one frame changes (the dots turn, the phase is requested),
+// kept so that the same frame can be drawn twice.
+struct FrameState {
+    Game record;
+    float dots[30];
+    void keep()
+    {
+        record = game;
+        std::memcpy(dots, game.ballDots, sizeof dots);
+    }
+    void restore()
+    {
+        game = record;
+        std::memcpy(game.ballDots, dots, sizeof dots);
+    }
+};
+
+} // namespace
+
+// Whole frames in every phase, on random boards and cameras, with each
+// tunnel row: the frame that draws the tunnel only in the opening, over a
+// screen of noise, is the frame drawn over the whole tunnel. So every pixel
+// it leaves out is painted by the board, whatever lies under it.
+TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 32, 0), nullptr) << SDL_GetError();
+
+    game.tunnelMap = sharedTunnelTables().map;
+    game.tunnelShade = sharedTunnelTables().shade;
+    Image texture(256, 256, 1024);
+    for (int v = 0; v < 256; ++v)
+        for (int u = 0; u < 256; ++u)
+            texture.at(u, v) = texel(u, v);
+    game.texture = texture.surface;
+    Image sheet(32, 320, 136);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 32; ++x)
+            sheet.at(x, y) = static_cast<Uint32>(y * 32 + x) * 2246822519u;
+    game.tileSheet = sheet.surface;
+    // Grey ink with holes, so that the text blends with what lies under it.
+    Image font(8, 8 * 94, 40);
+    Random random(29);
+    for (int y = 0; y < 8 * 94; ++y)
+        for (int x = 0; x < 8; ++x)
+            font.at(x, y) = x < 6 && random.below(3) ? static_cast<Uint32>(1 + random.below(255)) * 0x010101u : 0;
+    game.font = font.surface;
+    measureGlyphs();
+    char title[] = "Opening";
+    game.levelName = title;
+    game.timeLimit = 60;
+    game.ballDots = new float[30];
+    for (int i = 0; i < 30; ++i)
+        game.ballDots[i] = static_cast<float>(random.below(2001) - 1000) / 1000.0f;
+
+    Uint32 (*gameTicks)() = tickSource;
+    tickSource = frameTicks;
+    const Phase phases[] = {PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING, PHASE_FINISHED};
+    const TunnelRow rows[] = {shadeTunnelRow, shadeTunnelRowPortable};
+    int frames = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int width = 1 + random.below(round % 4 == 0 ? 5 : 28);
+        const int height = 1 + random.below(round % 4 == 0 ? 5 : 22);
+        std::vector<unsigned char> tiles = randomBoard(random, width, height, random.below(4) * 25);
+        game.tiles = tiles.data();
+        game.levelWidth = width;
+        game.levelHeight = height;
+        std::vector<Coin> coins;
+        for (int i = 0; i < 6; ++i)
+            coins.push_back({static_cast<float>(random.below(width * 32)),
+                             static_cast<float>(random.below(height * 32)), 0xFFFF00, 8, i % 3 == 0});
+        game.coins = coins.data();
+        game.coinCount = static_cast<int>(coins.size());
+        game.coinsTaken = random.below(3);
+        randomCamera(random, width, height);
+        game.ballX = static_cast<float>(random.below(width * 32)) + 0.5f;
+        game.ballY = static_cast<float>(random.below(height * 32)) + 0.25f;
+        game.driveX = static_cast<float>(random.below(21) - 10) / 10.0f;
+        game.driveY = static_cast<float>(random.below(21) - 10) / 10.0f;
+        game.score = random.below(5000);
+        frameNow = 10000 + random.below(100000);
+        game.phase = game.nextPhase = phases[round % 5];
+        game.phaseStartTime = frameNow - random.below(3000);
+        // No physics step is due, so a playing frame keeps its camera.
+        game.simClock = frameNow;
+        game.levelStartTime = frameNow - random.below(70000);
+        for (const TunnelRow row : rows) {
+            useTunnelRow(row);
+            game.rollDistance = static_cast<float>(random.below(30));
+            FrameState state;
+            state.keep();
+            noise(static_cast<Uint32>(round + 100));
+
+            game.screen = fast->surface;
+            drawFrame();
+            state.restore();
+            // The frame as it was drawn over the whole tunnel.
+            game.screen = slow->surface;
+            float x = (160.0f - game.cameraX) * 320.0f / static_cast<float>(width * 32);
+            float y = (120.0f - game.cameraY) * 240.0f / static_cast<float>(height * 32);
+            drawTunnel(frameNow, static_cast<int>(x), static_cast<int>(y));
+            drawFrame();
+            game.screen = fast->surface;
+            expectSame("phase " + std::to_string(game.phase) + ", " + std::to_string(width) + "x" +
+                       std::to_string(height) + " board, camera " + std::to_string(game.cameraX) + "," +
+                       std::to_string(game.cameraY) + (row == shadeTunnelRow ? "" : ", portable row"));
+            state.restore();
+            ++frames;
+        }
+    }
+    EXPECT_EQ(frames, 120);
+
+    useTunnelRow(shadeTunnelRow);
     delete[] game.ballDots;
     tickSource = gameTicks;
     game = Game();

@@ -14,13 +14,28 @@ inline const Uint32* fontRow(const SDL_Surface* font, int row)
     return static_cast<const Uint32*>(font->pixels) + static_cast<unsigned>(row) * (font->pitch / 4u);
 }
 
+// Each mode blends one pixel (put); the two that text uses also blend four
+// side by side (putFour) where the machine has vector registers.
 struct Average {
+    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAverage(ink, under); }
+#if defined(__SSE2__)
+    static __m128i putFour(__m128i ink, __m128i under)
+    {
+        // The average rounded up, less the half that rounding added:
+        // (a + b) / 2 per channel, with bits 24-31 cleared.
+        const __m128i up = _mm_avg_epu8(ink, under);
+        const __m128i odd = _mm_and_si128(_mm_xor_si128(ink, under), _mm_set1_epi8(1));
+        return _mm_and_si128(_mm_sub_epi8(up, odd), _mm_set1_epi32(0xFFFFFF));
+    }
+#endif
 };
 struct AddSaturate {
+    static const bool FOUR = false;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAddSaturate(ink, under); }
 };
 struct Shadow {
+    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under)
     {
         // Grey ink, the usual kind, darkens all three channels by one
@@ -29,15 +44,56 @@ struct Shadow {
             return multiplyGrey(under, 255u - (ink & 0xFFu));
         return blendMultiply(ink ^ 0xFFFFFFu, under);
     }
+#if defined(__SSE2__)
+    static __m128i putFour(__m128i ink, __m128i under)
+    {
+        // (ink ^ 0xFFFFFF) with its top byte cleared, as the blend wants.
+        return blendMultiplyFour(under, _mm_andnot_si128(ink, _mm_set1_epi32(0xFFFFFF)));
+    }
+#endif
+};
+// The shadow of a glyph whose ink is all grey.
+struct ShadowGrey {
+    static const bool FOUR = true;
+    static Uint32 put(Uint32 ink, Uint32 under) { return multiplyGrey(under, 255u - (ink & 0xFFu)); }
+#if defined(__SSE2__)
+    static __m128i putFour(__m128i ink, __m128i under) { return Shadow::putFour(ink, under); }
+#endif
 };
 struct Copy {
+    static const bool FOUR = false;
     static Uint32 put(Uint32 ink, Uint32) { return ink; }
 };
+
+// Where each glyph cell holds ink, found while the glyphs are measured: the
+// font is read for its metrics once, and drawing then skips the rows above
+// and below a glyph and, in each row, the columns left and right of its ink.
+// Kept with the font they were found in; another font, or one of cells
+// larger than the table, is drawn in full until it is measured.
+const int MAX_CELL = 64;
+struct GlyphInk {
+    const SDL_Surface* font;
+    const void* pixels;
+    int w, h, pitch;
+    Uint8 top[GLYPH_SLOTS], bottom[GLYPH_SLOTS];
+    // Ink columns left[k][r] .. end[k][r] - 1 of row r of cell k.
+    Uint8 left[GLYPH_SLOTS][MAX_CELL], end[GLYPH_SLOTS][MAX_CELL];
+    // Every ink pixel of the cell is grey.
+    bool grey[GLYPH_SLOTS];
+};
+GlyphInk glyphInk;
+
+bool inkKnown(const SDL_Surface* font)
+{
+    return glyphInk.font == font && glyphInk.pixels == font->pixels && glyphInk.w == font->w &&
+           glyphInk.h == font->h && glyphInk.pitch == font->pitch;
+}
 
 // One glyph's visible rows and columns; the mode is fixed per call so the
 // inner loop is one word test and, for ink, one blend.
 template <class Mode>
-void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int rowEnd, int colFirst, int colEnd)
+void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int rowEnd, int colFirst, int colEnd,
+               bool known)
 {
     SDL_Surface* screen = game.screen;
     const unsigned fontStride = font->pitch / 4u;
@@ -46,8 +102,39 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
     Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + rowFirst) * screenStride +
                   (x + colFirst);
     const int count = colEnd - colFirst;
+    // The row's ink columns, counted from the first drawn column. Four
+    // pixels a step go faster over the glyph's whole width.
+#if defined(__SSE2__)
+    const bool trim = known && !Mode::FOUR;
+#else
+    const bool trim = known;
+#endif
+    const int from = game.glyphLeft[k] + colFirst;
     for (int r = rowFirst; r < rowEnd; ++r, ink += fontStride, out += screenStride) {
-        for (int j = 0; j < count; ++j) {
+        int j = 0;
+        int end = count;
+        if (trim) {
+            j = glyphInk.left[k][r] - from;
+            if (j < 0)
+                j = 0;
+            if (glyphInk.end[k][r] - from < end)
+                end = glyphInk.end[k][r] - from;
+        }
+#if defined(__SSE2__)
+        if constexpr (Mode::FOUR) {
+            // Four pixels a step; where a word has no ink the screen keeps
+            // its pixel.
+            for (; j + 4 <= end; j += 4) {
+                const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + j));
+                const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+                const __m128i blank = _mm_cmpeq_epi32(g, _mm_setzero_si128());
+                const __m128i blended = Mode::putFour(g, under);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                                 _mm_or_si128(_mm_and_si128(blank, under), _mm_andnot_si128(blank, blended)));
+            }
+        }
+#endif
+        for (; j < end; ++j) {
             const Uint32 g = ink[j];
             if (g != 0)
                 out[j] = Mode::put(g, out[j]);
@@ -68,19 +155,43 @@ void measureGlyphs()
     // The tables have 256 slots; cells past them could never be addressed.
     if (cells > GLYPH_SLOTS)
         cells = GLYPH_SLOTS;
+    glyphInk.font = nullptr;
+    const bool table = w <= MAX_CELL;
     for (int k = 0; k < cells; ++k) {
         int left = w;
         int right = 0;
+        int top = w;
+        int bottom = 0;
+        bool grey = true;
         for (int r = 0; r < w; ++r) {
             const Uint32* row = fontRow(font, k * w + r);
+            int rowLeft = w;
+            int rowEnd = 0;
             for (int col = 0; col < w; ++col) {
-                if (row[col] != 0) {
+                const Uint32 ink = row[col];
+                if (ink != 0) {
                     if (col < left)
                         left = col;
                     if (col > right)
                         right = col;
+                    if (r < top)
+                        top = r;
+                    bottom = r + 1;
+                    if (col < rowLeft)
+                        rowLeft = col;
+                    rowEnd = col + 1;
+                    grey = grey && (((ink >> 8) ^ ink) & 0xFFFFu) == 0;
                 }
             }
+            if (table) {
+                glyphInk.left[k][r] = static_cast<Uint8>(rowLeft < rowEnd ? rowLeft : 0);
+                glyphInk.end[k][r] = static_cast<Uint8>(rowEnd);
+            }
+        }
+        if (table) {
+            glyphInk.top[k] = static_cast<Uint8>(top < bottom ? top : 0);
+            glyphInk.bottom[k] = static_cast<Uint8>(bottom);
+            glyphInk.grey[k] = grey;
         }
         if (left > right) {
             // A cell without ink is an invisible glyph that keeps the pen still.
@@ -89,6 +200,19 @@ void measureGlyphs()
         }
         game.glyphLeft[k] = left;
         game.glyphWidth[k] = right - left;
+    }
+    if (table) {
+        // Slots past the strip keep nothing of an earlier font.
+        for (int k = cells; k < GLYPH_SLOTS; ++k) {
+            glyphInk.top[k] = 0;
+            glyphInk.bottom[k] = 0;
+            glyphInk.grey[k] = false;
+        }
+        glyphInk.font = font;
+        glyphInk.pixels = font->pixels;
+        glyphInk.w = font->w;
+        glyphInk.h = font->h;
+        glyphInk.pitch = font->pitch;
     }
     if (lock)
         SDL_UnlockSurface(font);
@@ -105,8 +229,15 @@ void drawGlyph(int x, int y, int ch, int mode)
     const int w = font->w;
     const int width = game.glyphWidth[k];
     // Clip to the frame so that a long title cannot write past the screen.
-    const int rowFirst = y < 0 ? -y : 0;
-    const int rowEnd = y > FRAME_H - w ? FRAME_H - y : w;
+    int rowFirst = y < 0 ? -y : 0;
+    int rowEnd = y > FRAME_H - w ? FRAME_H - y : w;
+    const bool known = inkKnown(font);
+    if (known) {
+        if (rowFirst < glyphInk.top[k])
+            rowFirst = glyphInk.top[k];
+        if (rowEnd > glyphInk.bottom[k])
+            rowEnd = glyphInk.bottom[k];
+    }
     const int colFirst = x < 0 ? -x : 0;
     const int colEnd = x > FRAME_W - width ? FRAME_W - x : width;
     if (rowFirst >= rowEnd || colFirst >= colEnd)
@@ -115,10 +246,15 @@ void drawGlyph(int x, int y, int ch, int mode)
     if (lock && SDL_LockSurface(font) < 0)
         return;
     switch (mode) {
-    case 0: blitGlyph<Average>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
-    case 1: blitGlyph<AddSaturate>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
-    case -1: blitGlyph<Shadow>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
-    default: blitGlyph<Copy>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd); break;
+    case 0: blitGlyph<Average>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
+    case 1: blitGlyph<AddSaturate>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
+    case -1:
+        if (known && glyphInk.grey[k])
+            blitGlyph<ShadowGrey>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known);
+        else
+            blitGlyph<Shadow>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known);
+        break;
+    default: blitGlyph<Copy>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
     }
     if (lock)
         SDL_UnlockSurface(font);

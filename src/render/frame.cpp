@@ -8,6 +8,7 @@
 #include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"
+#include "opening.h"
 #include "pixels.h"
 #include "tunnel.h"
 
@@ -190,7 +191,11 @@ void drawFrame()
     float offsetX;
     float offsetY;
     tunnelOffsets(&offsetX, &offsetY);
-    drawTunnel(now, static_cast<int>(offsetX), static_cast<int>(offsetY));
+    // Only where the board will not paint over it; the falling ball, drawn
+    // before the board, is covered by the same tiles.
+    static TunnelOpening opening;
+    findTunnelOpening(&opening);
+    drawTunnelOpening(now, static_cast<int>(offsetX), static_cast<int>(offsetY), opening);
 
     // The falling ball goes under the board: it shows only through holes and
     // around the board's edge.

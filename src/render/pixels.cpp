@@ -85,10 +85,10 @@ void drawTile(int x, int y, int index)
     Uint32* to = rowOf(game.screen, y + first) + dx;
     const unsigned toStride = game.screen->pitch / 4u;
     if (width == 32) {
-        // Whole rows: a fixed run of 32 words the compiler copies in place.
+        // Whole rows: a fixed run of 32 words the compiler copies in place,
+        // with no test for overlap (the sheet is never the screen).
         for (int i = first; i < end; ++i, from += fromStride, to += toStride)
-            for (int k = 0; k < 32; ++k)
-                to[k] = from[k];
+            std::memcpy(to, from, 32 * 4);
     } else {
         for (int i = first; i < end; ++i, from += fromStride, to += toStride)
             std::memcpy(to, from, static_cast<size_t>(width) * 4);

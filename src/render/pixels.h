@@ -4,15 +4,20 @@
 
 #include "SDL.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The blends work per 8-bit channel on packed 0x00RRGGBB words and leave
 // bits 24-31 clear. They are defined here so that the pixel loops that call
 // them per pixel (text, tunnel) compile them in place.
 
 inline Uint32 blendAverage(Uint32 a, Uint32 b)
 {
-    // Halve each channel before adding so nothing carries into the next one;
-    // the two dropped low bits count only when both are set.
-    return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
+    // a + b = 2 (a & b) + (a ^ b) per channel, so the halved sum is the
+    // common bits plus half the differing ones; the mask keeps each
+    // channel's low bit from shifting into the channel below.
+    return (a & b & 0xFFFFFFu) + (((a ^ b) & 0xFEFEFEu) >> 1);
 }
 
 inline Uint32 blendMultiply(Uint32 a, Uint32 b)
@@ -34,6 +39,21 @@ inline Uint32 multiplyGrey(Uint32 t, Uint32 g)
 {
     return ((((t & 0xFF00FFu) * g) & 0xFF00FF00u) | (((t & 0xFF00u) * g) & 0xFF0000u)) >> 8;
 }
+
+#if defined(__SSE2__)
+// blendMultiply of four pixels at once, where the s pixels have bits 24-31
+// clear: each t channel c goes to the high byte of a 16-bit lane and each s
+// channel to the low byte of another, so the high half of their product,
+// (c * 256 * s) >> 16, is exactly c * s / 256 truncated, and at most 254 it
+// packs back into a byte. The top byte of s is 0, and so is the product's.
+inline __m128i blendMultiplyFour(__m128i t, __m128i s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), _mm_unpacklo_epi8(s, zero));
+    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), _mm_unpackhi_epi8(s, zero));
+    return _mm_packus_epi16(low, high);
+}
+#endif
 
 inline Uint32 blendAddSaturate(Uint32 a, Uint32 b)
 {

@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "../game/game.h"
 #include "pixels.h"
@@ -165,14 +162,31 @@ void shiftTunnelTexture(Uint32* block, int time)
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
     int x = 0;
-    // Two pixels a step halve the loop's own count.
-    for (; x + 2 <= count; x += 2) {
-        out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
-        out[x + 1] = multiplyGrey(block[map[x + 1]], shade[x + 1] & 0xFFu);
+    // Eight pixels a step make the loop's own count small beside them.
+    for (; x + 8 <= count; x += 8) {
+        for (int i = 0; i < 8; ++i)
+            out[x + i] = multiplyGrey(block[map[x + i]], shade[x + i] & 0xFFu);
     }
-    if (x < count)
+    for (; x < count; ++x)
         out[x] = multiplyGrey(block[map[x]], shade[x] & 0xFFu);
 }
+
+namespace {
+
+// The entry's angle and depth bytes each moved on modulo 256.
+inline unsigned movedIndex(unsigned entry, unsigned move)
+{
+    return ((entry + move) & 0xFFu) | ((entry + (move & 0xFF00u)) & 0xFF00u);
+}
+
+void shadeTunnelRowMovedPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                                 unsigned move)
+{
+    for (int x = 0; x < count; ++x)
+        out[x] = multiplyGrey(texels[movedIndex(map[x], move)], shade[x] & 0xFFu);
+}
+
+} // namespace
 
 #if defined(__SSE2__)
 
@@ -187,19 +201,6 @@ inline __m128i texelsAt(const Uint32* block, const Uint16* map)
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
 
-// blendMultiply of four pixels at once: each texel channel c goes to the
-// high byte of a 16-bit lane and each shade channel s to the low byte of
-// another, so the high half of their product, (c * 256 * s) >> 16, is
-// exactly c * s / 256 truncated, and at most 254 it packs back into a byte.
-// The shade's top byte is 0, and so is the product's.
-inline __m128i multiplyFour(__m128i t, __m128i s)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), _mm_unpacklo_epi8(s, zero));
-    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), _mm_unpackhi_epi8(s, zero));
-    return _mm_packus_epi16(low, high);
-}
-
 } // namespace
 
 // Eight pixels a step: the texels fetched one by one, the shading four at a
@@ -212,10 +213,37 @@ void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const U
         const __m128i second = texelsAt(block, map + x + 4);
         const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
         const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), multiplyFour(first, s0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), multiplyFour(second, s1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendMultiplyFour(first, s0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), blendMultiplyFour(second, s1));
     }
-    shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
+    if (x < count)
+        shadeTunnelRowPortable(out + x, map + x, shade + x, block, count - x);
+}
+
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move)
+{
+    // paddb moves both bytes of eight entries at once, without carry from
+    // the angle into the depth.
+    const __m128i moves = _mm_set1_epi16(static_cast<short>(move & 0xFFFFu));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i e = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x)), moves);
+        const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 0)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 1)])));
+        const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 2)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 3)])));
+        const __m128i c = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 4)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 5)])));
+        const __m128i d = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 6)])),
+                                             _mm_cvtsi32_si128(static_cast<int>(texels[_mm_extract_epi16(e, 7)])));
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendMultiplyFour(_mm_unpacklo_epi64(a, b), s0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), blendMultiplyFour(_mm_unpacklo_epi64(c, d), s1));
+    }
+    if (x < count)
+        shadeTunnelRowMovedPortable(out + x, map + x, shade + x, texels, count - x, move);
 }
 
 #else
@@ -223,6 +251,12 @@ void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const U
 void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count)
 {
     shadeTunnelRowPortable(out, map, shade, block, count);
+}
+
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move)
+{
+    shadeTunnelRowMovedPortable(out, map, shade, texels, count, move);
 }
 
 #endif
@@ -233,18 +267,84 @@ void clampTunnelWindow(int* offsetX, int* offsetY)
     *offsetY = *offsetY < 0 ? 0 : (*offsetY > 240 ? 240 : *offsetY);
 }
 
-void drawTunnel(int time, int offsetX, int offsetY)
+namespace {
+
+TunnelRow tunnelRow = shadeTunnelRow;
+
+// The spans of every band, each drawn by row(out, map, shade, count).
+template <class Row>
+void drawSpans(const TunnelOpening& opening, int offsetX, int offsetY, Row row)
 {
+    SDL_Surface* screen = game.screen;
+    const unsigned screenStride = screen->pitch / 4u;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        const OpenSpan* first = opening.span + band.first;
+        const OpenSpan* end = first + band.count;
+        for (int sy = band.top; sy < band.bottom; ++sy) {
+            const int start = TABLE_W * (offsetY + sy) + offsetX;
+            const Uint16* map = game.tunnelMap + start;
+            const Uint32* shade = game.tunnelShade + start;
+            Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
+            for (const OpenSpan* span = first; span != end; ++span)
+                row(out + span->left, map + span->left, shade + span->left, span->right - span->left);
+        }
+    }
+}
+
+} // namespace
+
+void useTunnelRow(TunnelRow row)
+{
+    tunnelRow = row;
+}
+
+void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+{
+    int pixels = 0;
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        int width = 0;
+        for (int i = band.first; i < band.first + band.count; ++i)
+            width += opening.span[i].right - opening.span[i].left;
+        pixels += width * (band.bottom - band.top);
+    }
+    // A board over the whole screen leaves nothing to draw, not even the
+    // moved texture.
+    if (pixels == 0)
+        return;
     clampTunnelWindow(&offsetX, &offsetY);
+#if defined(__SSE2__)
+    // Rows 256 pixels apart: each entry moved on by the time in the row
+    // itself, and no moved copy of the texture. Each pixel pays a little
+    // for it, so that over most of the screen the copy costs less.
+    const SDL_Surface* texture = game.texture;
+    if (texture->pitch == TEXTURE_SIDE * 4 && tunnelRow != shadeTunnelRowPortable && 3 * pixels <= 2 * 320 * 240) {
+        const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
+        const unsigned move = (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
+        drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRowMoved(out, map, shade, texels, count, move);
+        });
+        return;
+    }
+#endif
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
     shiftTunnelTexture(block, time);
-    SDL_Surface* screen = game.screen;
-    const unsigned screenStride = screen->pitch / 4u;
-    for (int sy = 0; sy < 240; ++sy) {
-        const int start = TABLE_W * (offsetY + sy) + offsetX;
-        Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(sy) * screenStride;
-        shadeTunnelRow(out, game.tunnelMap + start, game.tunnelShade + start, block, 320);
-    }
+    if (tunnelRow == shadeTunnelRowPortable)
+        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRowPortable(out, map, shade, block, count);
+        });
+    else
+        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRow(out, map, shade, block, count);
+        });
+}
+
+void drawTunnel(int time, int offsetX, int offsetY)
+{
+    TunnelOpening whole;
+    openWholeScreen(&whole);
+    drawTunnelOpening(time, offsetX, offsetY, whole);
 }

@@ -3,11 +3,15 @@
 #define ROLLAWAY_TUNNEL_H
 
 #include "SDL.h"
+#include "opening.h"
 
 // Fills tunnelMap and tunnelShade; done once at start-up.
 void buildTunnelTables();
 // Fills the whole screen; the caller holds the screen locked.
 void drawTunnel(int time, int offsetX, int offsetY);
+// The same pixels, but only those in the opening; the rest of the screen is
+// left as it was.
+void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening);
 // Keeps the 320x240 window at (offsetX, offsetY) inside the 640x480 tables.
 void clampTunnelWindow(int* offsetX, int* offsetY);
 
@@ -20,5 +24,20 @@ void shiftTunnelTexture(Uint32* block, int time);
 // machine has; both are here so that the tests can hold each to the rule.
 void shadeTunnelRow(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+// A row read from the texture itself, not from a moved copy, for a texture
+// whose rows lie exactly 256 pixels apart: out[x] = blendMultiply(texels[i],
+// shade[x]), where i is map[x] with each of its two bytes moved on by the
+// matching byte of `move` (turn in the low byte, stream in the high one),
+// modulo 256. With vector registers the bytes move eight entries at a time,
+// which costs less than the moved copy; without them the copy is cheaper,
+// and drawTunnel makes it.
+void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
+                         unsigned move);
+
+// The row drawTunnel uses: shadeTunnelRow (with shadeTunnelRowMoved where
+// that is faster) unless told to use shadeTunnelRowPortable, as the tests do
+// to run the handset's path here; any other row counts as shadeTunnelRow.
+typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
+void useTunnelRow(TunnelRow row);
 
 #endif
