@@ -15,19 +15,13 @@
 
 namespace {
 
-class LevelCheck : public ::testing::Test {
+class LevelCheck : public ToolFolder {
 protected:
-    std::string dir;
-
     void SetUp() override
     {
-        char pattern[] = "/tmp/levelcheck_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ToolFolder::SetUp();
         writeFont(dir + "/font.bmp", 10);
     }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // A 16-pixel font strip for codes 33 to 126 in which every glyph advances
     // by `advance` pixels, except "|", which advances by 1. A space advances
@@ -47,16 +41,6 @@ protected:
         }
         ASSERT_EQ(SDL_SaveBMP(strip, path.c_str()), 0);
         SDL_FreeSurface(strip);
-    }
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        std::string path = dir + "/" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return path;
     }
 
     static ToolRun run(const std::string& arguments, bool withErrors = true)

@@ -13,29 +13,8 @@
 
 namespace {
 
-class LevelSolve : public ::testing::Test {
+class LevelSolve : public ToolFolder {
 protected:
-    std::string dir;
-
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/levelsolve_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        std::string path = dir + "/" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return path;
-    }
-
     static std::string readAll(const std::string& path)
     {
         std::string text;
