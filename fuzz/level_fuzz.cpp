@@ -242,8 +242,11 @@ void playOnce(const std::uint8_t* data, std::size_t size)
         const int scoreBefore = game.score;
         readJoystickAxis = fakeAxis;
         stepPhysics(now);
-        // A step over the exit ends the call, so a finish may leave steps due.
-        if (game.simClock > now + 9 || (game.simClock < now && game.nextPhase != PHASE_FINISHED))
+        // A step over the exit ends the call, so a finish may leave steps due;
+        // the ball may also have left the board in that very step, which
+        // asks for a fall after all. Only a finishing step stops early.
+        const bool endedOnExit = game.nextPhase == PHASE_FINISHED || game.nextPhase == PHASE_FALLING;
+        if (game.simClock > now + 9 || (game.simClock < now && !endedOnExit))
             fail("simClock is not within 0 to 9 ms after now");
         if (game.score < scoreBefore)
             fail("the score went down");
