@@ -294,6 +294,96 @@ void drawSpans(const TunnelOpening& opening, int offsetX, int offsetY, Row row)
 
 } // namespace
 
+namespace {
+
+// The texture as the portable path keeps it between frames, split by
+// channels so that a pixel needs no masks before its two multiplies:
+// redBlue holds texel & 0xFF00FF, green the green byte. A pixel reads index
+// map + 256 * stream + turn. Where angle + turn passes 255, the carry moves
+// the index one row down, so the row R, column C of the kept texture holds
+// the texel (C, R - 1) for the columns C < turn and (C, R) for the rest, rows
+// modulo 256; it has 512 rows, the lower 256 the same as the upper, so that
+// the stream needs no copy. Only the turn changes what is kept, and one
+// step of the turn changes one column.
+struct KeptTexture {
+    const SDL_Surface* texture;
+    const void* pixels;
+    int pitch;
+    // -1 until built.
+    int turn;
+    Uint32 redBlue[2 * TEXTURE_SIDE * TEXTURE_SIDE];
+    Uint8 green[2 * TEXTURE_SIDE * TEXTURE_SIDE];
+};
+KeptTexture kept = {nullptr, nullptr, 0, -1, {}, {}};
+
+// Columns from .. to - 1 of the kept texture, for kept.turn.
+void keepColumns(int from, int to)
+{
+    const SDL_Surface* texture = game.texture;
+    const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
+    const unsigned stride = texture->pitch / 4u;
+    const int HALF = TEXTURE_SIDE * TEXTURE_SIDE;
+    const int split = kept.turn < from ? from : (kept.turn > to ? to : kept.turn);
+    for (int r = 0; r < TEXTURE_SIDE; ++r) {
+        const Uint32* here = texels + stride * static_cast<unsigned>(r);
+        const Uint32* above = texels + stride * static_cast<unsigned>((r + TEXTURE_SIDE - 1) & 0xFF);
+        Uint32* redBlue = kept.redBlue + TEXTURE_SIDE * r;
+        Uint8* green = kept.green + TEXTURE_SIDE * r;
+        for (int c = from; c < to; ++c) {
+            const Uint32 t = (c < split ? above : here)[c];
+            redBlue[c] = t & 0xFF00FFu;
+            green[c] = static_cast<Uint8>(t >> 8);
+            redBlue[c + HALF] = t & 0xFF00FFu;
+            green[c + HALF] = static_cast<Uint8>(t >> 8);
+        }
+    }
+}
+
+void keepTexture(int turn)
+{
+    const SDL_Surface* texture = game.texture;
+    if (kept.turn < 0 || kept.texture != texture || kept.pixels != texture->pixels || kept.pitch != texture->pitch) {
+        kept.texture = texture;
+        kept.pixels = texture->pixels;
+        kept.pitch = texture->pitch;
+        kept.turn = turn;
+        keepColumns(0, TEXTURE_SIDE);
+    } else if (turn != kept.turn) {
+        // The columns between the two turns change sides.
+        const int from = turn < kept.turn ? turn : kept.turn;
+        const int to = turn < kept.turn ? kept.turn : turn;
+        kept.turn = turn;
+        keepColumns(from, to);
+    }
+}
+
+// out[x] = blendMultiply(texel, shade[x]) for the texel the kept texture
+// holds at map[x]: ((r, b) * g and gr * g, each channel's product's high byte).
+void shadeTunnelRowKept(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* redBlue, const Uint8* green,
+                        int count)
+{
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        for (int i = 0; i < 8; ++i) {
+            const Uint32 g = shade[x + i] & 0xFFu;
+            const unsigned e = map[x + i];
+            out[x + i] = (((redBlue[e] * g) >> 8) & 0xFF00FFu) | ((green[e] * g) & 0xFF00u);
+        }
+    }
+    for (; x < count; ++x) {
+        const Uint32 g = shade[x] & 0xFFu;
+        const unsigned e = map[x];
+        out[x] = (((redBlue[e] * g) >> 8) & 0xFF00FFu) | ((green[e] * g) & 0xFF00u);
+    }
+}
+
+} // namespace
+
+void forgetTunnelTexture()
+{
+    kept.turn = -1;
+}
+
 void useTunnelRow(TunnelRow row)
 {
     tunnelRow = row;
@@ -328,18 +418,32 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
         return;
     }
 #endif
+#if defined(__SSE2__)
+    if (tunnelRow == shadeTunnelRowPortable)
+#endif
+    {
+        // The kept texture, brought up to the time's turn; the stream only
+        // picks where the rows are read from.
+        const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
+        const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
+        keepTexture(turn);
+        const unsigned start = TEXTURE_SIDE * stream + static_cast<unsigned>(turn);
+        const Uint32* redBlue = kept.redBlue + start;
+        const Uint8* green = kept.green + start;
+        drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRowKept(out, map, shade, redBlue, green, count);
+        });
+        return;
+    }
+#if defined(__SSE2__)
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
     shiftTunnelTexture(block, time);
-    if (tunnelRow == shadeTunnelRowPortable)
-        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-            shadeTunnelRowPortable(out, map, shade, block, count);
-        });
-    else
-        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-            shadeTunnelRow(out, map, shade, block, count);
-        });
+    drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+        shadeTunnelRow(out, map, shade, block, count);
+    });
+#endif
 }
 
 void drawTunnel(int time, int offsetX, int offsetY)

@@ -37,6 +37,11 @@ void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, co
 // The row drawTunnel uses: shadeTunnelRow (with shadeTunnelRowMoved where
 // that is faster) unless told to use shadeTunnelRowPortable, as the tests do
 // to run the handset's path here; any other row counts as shadeTunnelRow.
+// The portable path keeps the moved texture between frames and brings it up
+// to each frame's time: a change of game.texture's surface, pixels or pitch
+// is noticed, a change of its pixels in place, or a new surface where the
+// old one was, is not. Who changes the texture calls this.
+void forgetTunnelTexture();
 typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void useTunnelRow(TunnelRow row);
 
