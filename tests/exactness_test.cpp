@@ -125,14 +125,19 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         {300, 260, 1204, 333, 241, 1340},
         {256, 256, 1028, 321, 250, 1288},
     };
+    // Jumps and single steps of the turn, forward and back and across its
+    // wrap, for the texture the portable path keeps between frames.
     const int times[] = {0, 1, 15, 16, 31, 32, 12345, 8191, 8192, 99999, -1, -15, -16, -17, -32, -33,
-                         -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15};
+                         -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15, 3200, 3232, 3264, 3232, 3200, 8160,
+                         8192, 8160, 8224};
     struct Offset {
         int x, y;
     } offsets[] = {{160, 120}, {0, 0}, {320, 240}, {1, 239}, {319, 1}, {-1, -1}, {321, 241},
                    {-5, 999}, {999, -5}, {INT_MIN, INT_MAX}, {77, 33}};
     Random random(7);
+    for (TunnelRow row : {shadeTunnelRow, shadeTunnelRowPortable})
     for (const Layout& layout : layouts) {
+        useTunnelRow(row);
         Image texture(layout.textureW, layout.textureH, layout.texturePitch);
         Image screen(layout.screenW, layout.screenH, layout.screenPitch);
         ASSERT_NE(texture.surface, nullptr);
@@ -165,7 +170,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
                             want = blendMultiply(texture.at(static_cast<int>(u), static_cast<int>(v)), shade[index]);
                         }
                         if (screen.at(x, y) != want && ++wrong <= 5)
-                            ADD_FAILURE() << "time " << time << ", offsets " << offset.x << "," << offset.y
+                            ADD_FAILURE() << (row == shadeTunnelRowPortable ? "portable, " : "") << "time " << time << ", offsets " << offset.x << "," << offset.y
                                           << ", texture pitch " << layout.texturePitch << ": pixel " << x << ","
                                           << y << " is " << std::hex << screen.at(x, y) << ", want " << want;
                     }
@@ -175,6 +180,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         }
         EXPECT_GT(cases, 100);
     }
+    useTunnelRow(shadeTunnelRow);
 }
 
 // Both row routines, the one drawTunnel uses and the portable one, against
