@@ -377,6 +377,23 @@ void shadeTunnelRowKept(Uint32* out, const Uint16* map, const Uint32* shade, con
     }
 }
 
+// Kept apart from drawTunnelOpening so that the other rows' loops there
+// keep their registers.
+__attribute__((noinline)) void drawKeptOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+{
+    // The kept texture, brought up to the time's turn; the stream only picks
+    // where the rows are read from.
+    const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
+    const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
+    keepTexture(turn);
+    const unsigned start = TEXTURE_SIDE * stream + static_cast<unsigned>(turn);
+    const Uint32* redBlue = kept.redBlue + start;
+    const Uint8* green = kept.green + start;
+    drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+        shadeTunnelRowKept(out, map, shade, redBlue, green, count);
+    });
+}
+
 } // namespace
 
 void forgetTunnelTexture()
@@ -422,17 +439,7 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
     if (tunnelRow == shadeTunnelRowPortable)
 #endif
     {
-        // The kept texture, brought up to the time's turn; the stream only
-        // picks where the rows are read from.
-        const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
-        const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
-        keepTexture(turn);
-        const unsigned start = TEXTURE_SIDE * stream + static_cast<unsigned>(turn);
-        const Uint32* redBlue = kept.redBlue + start;
-        const Uint8* green = kept.green + start;
-        drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-            shadeTunnelRowKept(out, map, shade, redBlue, green, count);
-        });
+        drawKeptOpening(time, offsetX, offsetY, opening);
         return;
     }
 #if defined(__SSE2__)
