@@ -129,7 +129,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
     // wrap, for the texture the portable path keeps between frames.
     const int times[] = {0, 1, 15, 16, 31, 32, 12345, 8191, 8192, 99999, -1, -15, -16, -17, -32, -33,
                          -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15, 3200, 3232, 3264, 3232, 3200, 8160,
-                         8192, 8160, 8224};
+                         8192, 8160, 8224, 0, 4096, 8224, 8160, 8192, 8224};
     struct Offset {
         int x, y;
     } offsets[] = {{160, 120}, {0, 0}, {320, 240}, {1, 239}, {319, 1}, {-1, -1}, {321, 241},

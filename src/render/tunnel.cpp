@@ -299,61 +299,98 @@ namespace {
 // The texture as the portable path keeps it between frames, split by
 // channels so that a pixel needs no masks before its two multiplies:
 // redBlue holds texel & 0xFF00FF, green the green byte. A pixel reads index
-// map + 256 * stream + turn. Where angle + turn passes 255, the carry moves
-// the index one row down, so the row R, column C of the kept texture holds
-// the texel (C, R - 1) for the columns C < turn and (C, R) for the rest, rows
-// modulo 256; it has 512 rows, the lower 256 the same as the upper, so that
-// the stream needs no copy. Only the turn changes what is kept, and one
-// step of the turn changes one column.
+// map + 256 * ((stream + lift) & 255) + split, where split is the turn (or
+// 256 for a turn of 0). Where angle + split passes 255, the carry moves the
+// index one row down, so row R, column C of the kept texture holds the
+// texel (C, R - lift - 1) for the columns C < split and (C, R - lift) for
+// the rest, rows modulo 256. It has 512 rows, the lower 256 the same as the
+// upper, so that the stream needs no copy. One step of the turn moves split
+// by one and changes one column; split 256 with lift L is the same texture
+// as split 0 with lift L + 1, so the turn wraps without a change.
 struct KeptTexture {
     const SDL_Surface* texture;
     const void* pixels;
     int pitch;
-    // -1 until built.
-    int turn;
+    // 0 to 256, or -1 until built.
+    int split;
+    // 0 to 255.
+    int lift;
     Uint32 redBlue[2 * TEXTURE_SIDE * TEXTURE_SIDE];
     Uint8 green[2 * TEXTURE_SIDE * TEXTURE_SIDE];
 };
-KeptTexture kept = {nullptr, nullptr, 0, -1, {}, {}};
+KeptTexture kept = {nullptr, nullptr, 0, -1, 0, {}, {}};
 
-// Columns from .. to - 1 of the kept texture, for kept.turn.
-void keepColumns(int from, int to)
+const int HALF = TEXTURE_SIDE * TEXTURE_SIDE;
+
+inline void keepTexel(int index, Uint32 t)
+{
+    kept.redBlue[index] = t & 0xFF00FFu;
+    kept.green[index] = static_cast<Uint8>(t >> 8);
+    kept.redBlue[index + HALF] = t & 0xFF00FFu;
+    kept.green[index + HALF] = static_cast<Uint8>(t >> 8);
+}
+
+// The texture row that row r of the kept texture holds left of the split
+// (above) or from it on.
+inline const Uint32* sourceRow(int r, bool above)
 {
     const SDL_Surface* texture = game.texture;
-    const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
-    const unsigned stride = texture->pitch / 4u;
-    const int HALF = TEXTURE_SIDE * TEXTURE_SIDE;
-    const int split = kept.turn < from ? from : (kept.turn > to ? to : kept.turn);
+    const unsigned row = static_cast<unsigned>(r - kept.lift - (above ? 1 : 0)) & 0xFFu;
+    return static_cast<const Uint32*>(texture->pixels) + row * (texture->pitch / 4u);
+}
+
+void keepColumn(int c)
+{
+    const bool above = c < kept.split;
+    for (int r = 0; r < TEXTURE_SIDE; ++r)
+        keepTexel(TEXTURE_SIDE * r + c, sourceRow(r, above)[c]);
+}
+
+void keepAll()
+{
     for (int r = 0; r < TEXTURE_SIDE; ++r) {
-        const Uint32* here = texels + stride * static_cast<unsigned>(r);
-        const Uint32* above = texels + stride * static_cast<unsigned>((r + TEXTURE_SIDE - 1) & 0xFF);
-        Uint32* redBlue = kept.redBlue + TEXTURE_SIDE * r;
-        Uint8* green = kept.green + TEXTURE_SIDE * r;
-        for (int c = from; c < to; ++c) {
-            const Uint32 t = (c < split ? above : here)[c];
-            redBlue[c] = t & 0xFF00FFu;
-            green[c] = static_cast<Uint8>(t >> 8);
-            redBlue[c + HALF] = t & 0xFF00FFu;
-            green[c + HALF] = static_cast<Uint8>(t >> 8);
-        }
+        const Uint32* above = sourceRow(r, true);
+        const Uint32* here = sourceRow(r, false);
+        for (int c = 0; c < kept.split; ++c)
+            keepTexel(TEXTURE_SIDE * r + c, above[c]);
+        for (int c = kept.split; c < TEXTURE_SIDE; ++c)
+            keepTexel(TEXTURE_SIDE * r + c, here[c]);
     }
 }
 
 void keepTexture(int turn)
 {
     const SDL_Surface* texture = game.texture;
-    if (kept.turn < 0 || kept.texture != texture || kept.pixels != texture->pixels || kept.pitch != texture->pitch) {
+    if (kept.split < 0 || kept.texture != texture || kept.pixels != texture->pixels || kept.pitch != texture->pitch) {
         kept.texture = texture;
         kept.pixels = texture->pixels;
         kept.pitch = texture->pitch;
-        kept.turn = turn;
-        keepColumns(0, TEXTURE_SIDE);
-    } else if (turn != kept.turn) {
-        // The columns between the two turns change sides.
-        const int from = turn < kept.turn ? turn : kept.turn;
-        const int to = turn < kept.turn ? kept.turn : turn;
-        kept.turn = turn;
-        keepColumns(from, to);
+        kept.split = turn;
+        kept.lift = 0;
+        keepAll();
+        return;
+    }
+    // Step by step the shorter way round: a frame usually moves the turn by
+    // one step or none.
+    const int ahead = (turn - kept.split) & 0xFF;
+    if (ahead <= 128) {
+        for (int step = 0; step < ahead; ++step) {
+            if (kept.split == TEXTURE_SIDE) {
+                kept.split = 0;
+                kept.lift = (kept.lift + 1) & 0xFF;
+            }
+            ++kept.split;
+            keepColumn(kept.split - 1);
+        }
+    } else {
+        for (int step = 0; step < TEXTURE_SIDE - ahead; ++step) {
+            if (kept.split == 0) {
+                kept.split = TEXTURE_SIDE;
+                kept.lift = (kept.lift + TEXTURE_SIDE - 1) & 0xFF;
+            }
+            --kept.split;
+            keepColumn(kept.split);
+        }
     }
 }
 
@@ -386,7 +423,8 @@ __attribute__((noinline)) void drawKeptOpening(int time, int offsetX, int offset
     const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
     const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
     keepTexture(turn);
-    const unsigned start = TEXTURE_SIDE * stream + static_cast<unsigned>(turn);
+    const unsigned start =
+        TEXTURE_SIDE * ((stream + static_cast<unsigned>(kept.lift)) & 0xFFu) + static_cast<unsigned>(kept.split);
     const Uint32* redBlue = kept.redBlue + start;
     const Uint8* green = kept.green + start;
     drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
@@ -398,7 +436,7 @@ __attribute__((noinline)) void drawKeptOpening(int time, int offsetX, int offset
 
 void forgetTunnelTexture()
 {
-    kept.turn = -1;
+    kept.split = -1;
 }
 
 void useTunnelRow(TunnelRow row)
