@@ -146,6 +146,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
             for (int u = 0; u < layout.textureW; ++u)
                 texture.at(u, v) = texel(u, v);
         game.texture = texture.surface;
+        forgetTunnelTexture();
         game.screen = screen.surface;
         int cases = 0;
         for (int time : times) {
@@ -251,6 +252,7 @@ TEST(TunnelRows, ShiftedTextureIsTheTextureMovedByTheTime)
             texture.at(u, v) = texel(u, v);
     game = Game();
     game.texture = texture.surface;
+    forgetTunnelTexture();
     std::vector<Uint32> block(65536 + 1, UNTOUCHED);
     for (int time : {0, 31, 32, 4096, 8191, 123456, -1, -16, -33, -8192, INT_MAX, INT_MIN}) {
         shiftTunnelTexture(block.data(), time);
@@ -561,6 +563,7 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
         for (int u = 0; u < 256; ++u)
             texture.at(u, v) = texel(u, v);
     game.texture = texture.surface;
+    forgetTunnelTexture();
     Image sheet(32, 320, 136);
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 32; ++x)
@@ -812,6 +815,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
         for (int u = 0; u < 256; ++u)
             texture.at(u, v) = texel(u, v);
     game.texture = texture.surface;
+    forgetTunnelTexture();
     Image sheet(32, 320, 136);
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 32; ++x)

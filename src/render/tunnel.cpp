@@ -315,19 +315,22 @@ struct KeptTexture {
     int split;
     // 0 to 255.
     int lift;
-    Uint32 redBlue[2 * TEXTURE_SIDE * TEXTURE_SIDE];
-    Uint8 green[2 * TEXTURE_SIDE * TEXTURE_SIDE];
 };
-KeptTexture kept = {nullptr, nullptr, 0, -1, 0, {}, {}};
-
+KeptTexture kept = {nullptr, nullptr, 0, -1, 0};
+// The texels, apart from the struct: GCC 12.2 at -O2 dropped the calls that
+// update a column while the green bytes were a member beside split (its
+// pure-function and modref analyses, together, took the update for one
+// without effect).
 const int HALF = TEXTURE_SIDE * TEXTURE_SIDE;
+Uint32 keptRedBlue[2 * HALF];
+Uint8 keptGreen[2 * HALF];
 
 inline void keepTexel(int index, Uint32 t)
 {
-    kept.redBlue[index] = t & 0xFF00FFu;
-    kept.green[index] = static_cast<Uint8>(t >> 8);
-    kept.redBlue[index + HALF] = t & 0xFF00FFu;
-    kept.green[index + HALF] = static_cast<Uint8>(t >> 8);
+    keptRedBlue[index] = t & 0xFF00FFu;
+    keptGreen[index] = static_cast<Uint8>(t >> 8);
+    keptRedBlue[index + HALF] = t & 0xFF00FFu;
+    keptGreen[index + HALF] = static_cast<Uint8>(t >> 8);
 }
 
 // The texture row that row r of the kept texture holds left of the split
@@ -425,8 +428,8 @@ __attribute__((noinline)) void drawKeptOpening(int time, int offsetX, int offset
     keepTexture(turn);
     const unsigned start =
         TEXTURE_SIDE * ((stream + static_cast<unsigned>(kept.lift)) & 0xFFu) + static_cast<unsigned>(kept.split);
-    const Uint32* redBlue = kept.redBlue + start;
-    const Uint8* green = kept.green + start;
+    const Uint32* redBlue = keptRedBlue + start;
+    const Uint8* green = keptGreen + start;
     drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
         shadeTunnelRowKept(out, map, shade, redBlue, green, count);
     });
