@@ -344,9 +344,13 @@ inline const Uint32* sourceRow(int r, bool above)
 
 void keepColumn(int c)
 {
-    const bool above = c < kept.split;
+    // Read once: every byte stored might alias them.
+    const SDL_Surface* texture = game.texture;
+    const Uint32* texels = static_cast<const Uint32*>(texture->pixels) + c;
+    const unsigned stride = texture->pitch / 4u;
+    const unsigned first = static_cast<unsigned>(-kept.lift - (c < kept.split ? 1 : 0));
     for (int r = 0; r < TEXTURE_SIDE; ++r)
-        keepTexel(TEXTURE_SIDE * r + c, sourceRow(r, above)[c]);
+        keepTexel(TEXTURE_SIDE * r + c, texels[((first + static_cast<unsigned>(r)) & 0xFFu) * stride]);
 }
 
 void keepAll()
@@ -361,7 +365,7 @@ void keepAll()
     }
 }
 
-void keepTexture(int turn)
+__attribute__((noinline)) void keepTexture(int turn)
 {
     const SDL_Surface* texture = game.texture;
     if (kept.split < 0 || kept.texture != texture || kept.pixels != texture->pixels || kept.pitch != texture->pitch) {
@@ -374,9 +378,13 @@ void keepTexture(int turn)
         return;
     }
     // Step by step the shorter way round: a frame usually moves the turn by
-    // one step or none.
+    // one step or none. A long way (a jump in time) is rebuilt row by row.
     const int ahead = (turn - kept.split) & 0xFF;
-    if (ahead <= 128) {
+    if (ahead > 64 && ahead < TEXTURE_SIDE - 64) {
+        kept.split = turn;
+        kept.lift = 0;
+        keepAll();
+    } else if (ahead <= 128) {
         for (int step = 0; step < ahead; ++step) {
             if (kept.split == TEXTURE_SIDE) {
                 kept.split = 0;
