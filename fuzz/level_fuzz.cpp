@@ -107,6 +107,7 @@ void startUp()
     game = Game();
     game.screen = SDL_SetVideoMode(320, 240, 32, 0);
     game.texture = makeImage(256, 256, textureColour);
+    forgetTunnelTexture();
     game.tileSheet = makeImage(32, 320, tileColour);
     game.font = makeImage(16, 16 * 94, fontColour);
     if (!game.screen || !game.texture || !game.tileSheet || !game.font)

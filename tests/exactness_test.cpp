@@ -125,14 +125,19 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         {300, 260, 1204, 333, 241, 1340},
         {256, 256, 1028, 321, 250, 1288},
     };
+    // Jumps and single steps of the turn, forward and back and across its
+    // wrap, for the texture the portable path keeps between frames.
     const int times[] = {0, 1, 15, 16, 31, 32, 12345, 8191, 8192, 99999, -1, -15, -16, -17, -32, -33,
-                         -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15};
+                         -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15, 3200, 3232, 3264, 3232, 3200, 8160,
+                         8192, 8160, 8224, 0, 4096, 8224, 8160, 8192, 8224};
     struct Offset {
         int x, y;
     } offsets[] = {{160, 120}, {0, 0}, {320, 240}, {1, 239}, {319, 1}, {-1, -1}, {321, 241},
                    {-5, 999}, {999, -5}, {INT_MIN, INT_MAX}, {77, 33}};
     Random random(7);
+    for (TunnelRow row : {shadeTunnelRow, shadeTunnelRowPortable})
     for (const Layout& layout : layouts) {
+        useTunnelRow(row);
         Image texture(layout.textureW, layout.textureH, layout.texturePitch);
         Image screen(layout.screenW, layout.screenH, layout.screenPitch);
         ASSERT_NE(texture.surface, nullptr);
@@ -141,6 +146,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
             for (int u = 0; u < layout.textureW; ++u)
                 texture.at(u, v) = texel(u, v);
         game.texture = texture.surface;
+        forgetTunnelTexture();
         game.screen = screen.surface;
         int cases = 0;
         for (int time : times) {
@@ -165,7 +171,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
                             want = blendMultiply(texture.at(static_cast<int>(u), static_cast<int>(v)), shade[index]);
                         }
                         if (screen.at(x, y) != want && ++wrong <= 5)
-                            ADD_FAILURE() << "time " << time << ", offsets " << offset.x << "," << offset.y
+                            ADD_FAILURE() << (row == shadeTunnelRowPortable ? "portable, " : "") << "time " << time << ", offsets " << offset.x << "," << offset.y
                                           << ", texture pitch " << layout.texturePitch << ": pixel " << x << ","
                                           << y << " is " << std::hex << screen.at(x, y) << ", want " << want;
                     }
@@ -175,6 +181,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         }
         EXPECT_GT(cases, 100);
     }
+    useTunnelRow(shadeTunnelRow);
 }
 
 // Both row routines, the one drawTunnel uses and the portable one, against
@@ -245,6 +252,7 @@ TEST(TunnelRows, ShiftedTextureIsTheTextureMovedByTheTime)
             texture.at(u, v) = texel(u, v);
     game = Game();
     game.texture = texture.surface;
+    forgetTunnelTexture();
     std::vector<Uint32> block(65536 + 1, UNTOUCHED);
     for (int time : {0, 31, 32, 4096, 8191, 123456, -1, -16, -33, -8192, INT_MAX, INT_MIN}) {
         shiftTunnelTexture(block.data(), time);
@@ -555,6 +563,7 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
         for (int u = 0; u < 256; ++u)
             texture.at(u, v) = texel(u, v);
     game.texture = texture.surface;
+    forgetTunnelTexture();
     Image sheet(32, 320, 136);
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 32; ++x)
@@ -806,6 +815,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
         for (int u = 0; u < 256; ++u)
             texture.at(u, v) = texel(u, v);
     game.texture = texture.surface;
+    forgetTunnelTexture();
     Image sheet(32, 320, 136);
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 32; ++x)

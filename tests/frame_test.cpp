@@ -51,6 +51,7 @@ protected:
         game.tunnelMap = map;
         game.tunnelShade = shade;
         game.texture = makeSurface(256, 256);
+        forgetTunnelTexture();
         SDL_FillRect(game.texture, nullptr, 0xFF0000);
         game.tileSheet = makeSurface(32, 320);
         for (int i = 0; i < 10; ++i) {

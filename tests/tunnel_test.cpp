@@ -31,6 +31,7 @@ protected:
         game.screen = makeSurface(SCREEN_W, SCREEN_H);
         // Wider than the 256 columns used, so its stride is its own.
         game.texture = makeSurface(300, 260);
+        forgetTunnelTexture();
         ASSERT_NE(game.screen, nullptr);
         ASSERT_NE(game.texture, nullptr);
         paintTexture(0, 0);
@@ -48,6 +49,8 @@ protected:
         for (int v = 0; v < game.texture->h; ++v)
             for (int u = 0; u < game.texture->w; ++u)
                 pixelAt(game.texture, u, v) = pattern((u - du) & 0xFF, (v - dv) & 0xFF);
+        // Changed in place: the tunnel would not notice.
+        forgetTunnelTexture();
     }
 
     std::vector<Uint32> draw(int time, int offsetX, int offsetY, Uint32 under = UNTOUCHED)
@@ -120,6 +123,7 @@ TEST_F(Tunnel, FillsExactlyTheFrameWithShadedTexels)
 TEST_F(Tunnel, VanishingPointIsBlack)
 {
     SDL_FillRect(game.texture, nullptr, 0xFFFFFF);
+    forgetTunnelTexture();
     draw(0, 160, 120);
     EXPECT_EQ(pixelAt(game.screen, 160, 120), 0u);
     EXPECT_NE(pixelAt(game.screen, 0, 0), 0u);

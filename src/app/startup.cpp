@@ -101,6 +101,7 @@ void closeJoystick()
 void loadAssets()
 {
     game.texture = loadImage("texture17.bmp");
+    forgetTunnelTexture();
     requireSize("texture17.bmp", game.texture, game.texture->w >= 256 && game.texture->h >= 256,
                 "the tunnel needs at least 256x256");
     buildTunnelTables();

@@ -294,6 +294,162 @@ void drawSpans(const TunnelOpening& opening, int offsetX, int offsetY, Row row)
 
 } // namespace
 
+namespace {
+
+// The texture as the portable path keeps it between frames, split by
+// channels so that a pixel needs no masks before its two multiplies:
+// redBlue holds texel & 0xFF00FF, green the green byte. A pixel reads index
+// map + 256 * ((stream + lift) & 255) + split, where split is the turn (or
+// 256 for a turn of 0). Where angle + split passes 255, the carry moves the
+// index one row down, so row R, column C of the kept texture holds the
+// texel (C, R - lift - 1) for the columns C < split and (C, R - lift) for
+// the rest, rows modulo 256. It has 512 rows, the lower 256 the same as the
+// upper, so that the stream needs no copy. One step of the turn moves split
+// by one and changes one column; split 256 with lift L is the same texture
+// as split 0 with lift L + 1, so the turn wraps without a change.
+struct KeptTexture {
+    const SDL_Surface* texture;
+    const void* pixels;
+    int pitch;
+    // 0 to 256, or -1 until built.
+    int split;
+    // 0 to 255.
+    int lift;
+};
+KeptTexture kept = {nullptr, nullptr, 0, -1, 0};
+// The texels, apart from the struct: GCC 12.2 at -O2 dropped the calls that
+// update a column while the green bytes were a member beside split (its
+// pure-function and modref analyses, together, took the update for one
+// without effect).
+const int HALF = TEXTURE_SIDE * TEXTURE_SIDE;
+Uint32 keptRedBlue[2 * HALF];
+Uint8 keptGreen[2 * HALF];
+
+inline void keepTexel(int index, Uint32 t)
+{
+    keptRedBlue[index] = t & 0xFF00FFu;
+    keptGreen[index] = static_cast<Uint8>(t >> 8);
+    keptRedBlue[index + HALF] = t & 0xFF00FFu;
+    keptGreen[index + HALF] = static_cast<Uint8>(t >> 8);
+}
+
+// The texture row that row r of the kept texture holds left of the split
+// (above) or from it on.
+inline const Uint32* sourceRow(int r, bool above)
+{
+    const SDL_Surface* texture = game.texture;
+    const unsigned row = static_cast<unsigned>(r - kept.lift - (above ? 1 : 0)) & 0xFFu;
+    return static_cast<const Uint32*>(texture->pixels) + row * (texture->pitch / 4u);
+}
+
+void keepColumn(int c)
+{
+    // Read once: every byte stored might alias them.
+    const SDL_Surface* texture = game.texture;
+    const Uint32* texels = static_cast<const Uint32*>(texture->pixels) + c;
+    const unsigned stride = texture->pitch / 4u;
+    const unsigned first = static_cast<unsigned>(-kept.lift - (c < kept.split ? 1 : 0));
+    for (int r = 0; r < TEXTURE_SIDE; ++r)
+        keepTexel(TEXTURE_SIDE * r + c, texels[((first + static_cast<unsigned>(r)) & 0xFFu) * stride]);
+}
+
+void keepAll()
+{
+    for (int r = 0; r < TEXTURE_SIDE; ++r) {
+        const Uint32* above = sourceRow(r, true);
+        const Uint32* here = sourceRow(r, false);
+        for (int c = 0; c < kept.split; ++c)
+            keepTexel(TEXTURE_SIDE * r + c, above[c]);
+        for (int c = kept.split; c < TEXTURE_SIDE; ++c)
+            keepTexel(TEXTURE_SIDE * r + c, here[c]);
+    }
+}
+
+__attribute__((noinline)) void keepTexture(int turn)
+{
+    const SDL_Surface* texture = game.texture;
+    if (kept.split < 0 || kept.texture != texture || kept.pixels != texture->pixels || kept.pitch != texture->pitch) {
+        kept.texture = texture;
+        kept.pixels = texture->pixels;
+        kept.pitch = texture->pitch;
+        kept.split = turn;
+        kept.lift = 0;
+        keepAll();
+        return;
+    }
+    // Step by step the shorter way round: a frame usually moves the turn by
+    // one step or none. A long way (a jump in time) is rebuilt row by row.
+    const int ahead = (turn - kept.split) & 0xFF;
+    if (ahead > 64 && ahead < TEXTURE_SIDE - 64) {
+        kept.split = turn;
+        kept.lift = 0;
+        keepAll();
+    } else if (ahead <= 128) {
+        for (int step = 0; step < ahead; ++step) {
+            if (kept.split == TEXTURE_SIDE) {
+                kept.split = 0;
+                kept.lift = (kept.lift + 1) & 0xFF;
+            }
+            ++kept.split;
+            keepColumn(kept.split - 1);
+        }
+    } else {
+        for (int step = 0; step < TEXTURE_SIDE - ahead; ++step) {
+            if (kept.split == 0) {
+                kept.split = TEXTURE_SIDE;
+                kept.lift = (kept.lift + TEXTURE_SIDE - 1) & 0xFF;
+            }
+            --kept.split;
+            keepColumn(kept.split);
+        }
+    }
+}
+
+// out[x] = blendMultiply(texel, shade[x]) for the texel the kept texture
+// holds at map[x]: ((r, b) * g and gr * g, each channel's product's high byte).
+void shadeTunnelRowKept(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* redBlue, const Uint8* green,
+                        int count)
+{
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        for (int i = 0; i < 8; ++i) {
+            const Uint32 g = shade[x + i] & 0xFFu;
+            const unsigned e = map[x + i];
+            out[x + i] = (((redBlue[e] * g) >> 8) & 0xFF00FFu) | ((green[e] * g) & 0xFF00u);
+        }
+    }
+    for (; x < count; ++x) {
+        const Uint32 g = shade[x] & 0xFFu;
+        const unsigned e = map[x];
+        out[x] = (((redBlue[e] * g) >> 8) & 0xFF00FFu) | ((green[e] * g) & 0xFF00u);
+    }
+}
+
+// Kept apart from drawTunnelOpening so that the other rows' loops there
+// keep their registers.
+__attribute__((noinline)) void drawKeptOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+{
+    // The kept texture, brought up to the time's turn; the stream only picks
+    // where the rows are read from.
+    const int turn = static_cast<int>(static_cast<unsigned>(time / 32) & 0xFFu);
+    const unsigned stream = static_cast<unsigned>(time / 16) & 0xFFu;
+    keepTexture(turn);
+    const unsigned start =
+        TEXTURE_SIDE * ((stream + static_cast<unsigned>(kept.lift)) & 0xFFu) + static_cast<unsigned>(kept.split);
+    const Uint32* redBlue = keptRedBlue + start;
+    const Uint8* green = keptGreen + start;
+    drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+        shadeTunnelRowKept(out, map, shade, redBlue, green, count);
+    });
+}
+
+} // namespace
+
+void forgetTunnelTexture()
+{
+    kept.split = -1;
+}
+
 void useTunnelRow(TunnelRow row)
 {
     tunnelRow = row;
@@ -328,18 +484,22 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
         return;
     }
 #endif
+#if defined(__SSE2__)
+    if (tunnelRow == shadeTunnelRowPortable)
+#endif
+    {
+        drawKeptOpening(time, offsetX, offsetY, opening);
+        return;
+    }
+#if defined(__SSE2__)
     // The texture moved on by the time, once for the whole frame, so that
     // each pixel's texel is the one its map entry names.
     static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
     shiftTunnelTexture(block, time);
-    if (tunnelRow == shadeTunnelRowPortable)
-        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-            shadeTunnelRowPortable(out, map, shade, block, count);
-        });
-    else
-        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-            shadeTunnelRow(out, map, shade, block, count);
-        });
+    drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+        shadeTunnelRow(out, map, shade, block, count);
+    });
+#endif
 }
 
 void drawTunnel(int time, int offsetX, int offsetY)

@@ -29,14 +29,21 @@ void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade,
 // shade[x]), where i is map[x] with each of its two bytes moved on by the
 // matching byte of `move` (turn in the low byte, stream in the high one),
 // modulo 256. With vector registers the bytes move eight entries at a time,
-// which costs less than the moved copy; without them the copy is cheaper,
-// and drawTunnel makes it.
+// which costs less than the moved copy; without them drawTunnel reads a
+// texture it keeps between frames (forgetTunnelTexture).
 void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
                          unsigned move);
 
 // The row drawTunnel uses: shadeTunnelRow (with shadeTunnelRowMoved where
 // that is faster) unless told to use shadeTunnelRowPortable, as the tests do
-// to run the handset's path here; any other row counts as shadeTunnelRow.
+// to run the handset's path here (the kept texture and its own row, which
+// the machines without SSE2 always take); any other row counts as
+// shadeTunnelRow.
+// The portable path keeps the moved texture between frames and brings it up
+// to each frame's time: a change of game.texture's surface, pixels or pitch
+// is noticed, a change of its pixels in place, or a new surface where the
+// old one was, is not. Who changes the texture calls this.
+void forgetTunnelTexture();
 typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
 void useTunnelRow(TunnelRow row);
 
