@@ -63,6 +63,25 @@ Uint32 texel(int u, int v)
            (static_cast<Uint32>(u + v) & 0xFF) << 24;
 }
 
+// A texture of distinct texels and a tile sheet of distinct pixels, put in
+// the record for the frames drawn while it lives.
+struct BoardArt {
+    Image texture{256, 256, 1024};
+    Image sheet{32, 320, 136};
+    BoardArt()
+    {
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u)
+                texture.at(u, v) = texel(u, v);
+        game.texture = texture.surface;
+        forgetTunnelTexture();
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 32; ++x)
+                sheet.at(x, y) = static_cast<Uint32>(y * 32 + x) * 2246822519u;
+        game.tileSheet = sheet.surface;
+    }
+};
+
 // The tables as one square root and one arc tangent per entry give them.
 void directEntry(int x, int y, Uint16* map, Uint32* shade)
 {
@@ -558,17 +577,7 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
     game.screen = fast->surface;
 
     buildTunnelTables();
-    Image texture(256, 256, 1024);
-    for (int v = 0; v < 256; ++v)
-        for (int u = 0; u < 256; ++u)
-            texture.at(u, v) = texel(u, v);
-    game.texture = texture.surface;
-    forgetTunnelTexture();
-    Image sheet(32, 320, 136);
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 32; ++x)
-            sheet.at(x, y) = static_cast<Uint32>(y * 32 + x) * 2246822519u;
-    game.tileSheet = sheet.surface;
+    BoardArt art;
     // A font without ink: the status lines draw nothing.
     Image font(8, 8 * 94, 32);
     std::fill(font.memory.begin(), font.memory.end(), 0);
@@ -623,7 +632,7 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
             for (int column = 0; column < width; ++column) {
                 const int image = tileImage(tiles[row * width + column]);
                 if (image >= 0)
-                    referenceTile(*slow, sheet.surface,
+                    referenceTile(*slow, art.sheet.surface,
                                   static_cast<int>(static_cast<float>(column * 32) + game.cameraX),
                                   static_cast<int>(static_cast<float>(row * 32) + game.cameraY), image);
             }
@@ -810,17 +819,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
 
     game.tunnelMap = sharedTunnelTables().map;
     game.tunnelShade = sharedTunnelTables().shade;
-    Image texture(256, 256, 1024);
-    for (int v = 0; v < 256; ++v)
-        for (int u = 0; u < 256; ++u)
-            texture.at(u, v) = texel(u, v);
-    game.texture = texture.surface;
-    forgetTunnelTexture();
-    Image sheet(32, 320, 136);
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 32; ++x)
-            sheet.at(x, y) = static_cast<Uint32>(y * 32 + x) * 2246822519u;
-    game.tileSheet = sheet.surface;
+    BoardArt art;
     // Grey ink with holes, so that the text blends with what lies under it.
     Image font(8, 8 * 94, 40);
     Random random(29);
