@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ToolFolder::SetUp();
-        writeFont(dir + "/font.bmp", 10);
+        writeFont(folder + "/font.bmp", 10);
     }
 
     // A 16-pixel font strip for codes 33 to 126 in which every glyph advances
@@ -170,10 +170,10 @@ TEST_F(LevelCheck, NamedFontOverridesTheOneBesideTheLevel)
 {
     // Beside the level every glyph advances 10 and the line fits; the named
     // font's glyphs advance 11, which makes it 13 pixels too wide.
-    writeFont(dir + "/wide.bmp", 11);
+    writeFont(folder + "/wide.bmp", 11);
     std::string path = write("case.txt", "####\n#SE#\n####\n@30@AAAAAAAAAAAAA @\n");
     EXPECT_EQ(run("--quiet '" + path + "'").output, "");
-    ToolRun r = run("--quiet --font '" + dir + "/wide.bmp' '" + path + "'");
+    ToolRun r = run("--quiet --font '" + folder + "/wide.bmp' '" + path + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("runs 29 pixels past"), std::string::npos) << r.output;
 }
@@ -205,10 +205,10 @@ TEST_F(LevelCheck, BadCommandLineAndUnreadableFiles)
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_NE(r.output.find("usage: levelcheck"), std::string::npos) << r.output;
     }
-    EXPECT_EQ(run("--font '" + dir + "/missing.bmp' x.txt").status, 2);
+    EXPECT_EQ(run("--font '" + folder + "/missing.bmp' x.txt").status, 2);
     // A file that cannot be read outranks an error in another one.
     const std::string bad = write("bad.txt", "#####\n#S__#\n#####\n@20@No way out@\n");
-    for (const std::string& missing : {dir + "/missing.txt", dir}) {
+    for (const std::string& missing : {folder + "/missing.txt", folder}) {
         ToolRun r = run("'" + bad + "' '" + missing + "'");
         EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find(missing + ": error: cannot read the file: "), std::string::npos) << r.output;

@@ -65,7 +65,7 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string level = write("level0.txt", c.level);
-        const std::string script = dir + "/script.txt";
+        const std::string script = folder + "/script.txt";
         std::remove(script.c_str());
         ToolRun r = run(std::string(c.options) + " -o '" + script + "' '" + level + "'");
         EXPECT_EQ(r.status, c.status) << r.output;
@@ -92,8 +92,8 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
         {"--every 15 x.txt", "levelsolve: bad value for --every: 15\n"},
         {"--seconds", "levelsolve: --seconds needs a value\n"},
         {"--frobnicate x.txt", "levelsolve: unknown option --frobnicate\n"},
-        {"'" + dir + "/missing.txt'", "levelsolve: cannot open " + dir + "/missing.txt: No such file or directory\n"},
-        {"'" + dir + "'", "levelsolve: " + dir + ": Is a directory\n"},
+        {"'" + folder + "/missing.txt'", "levelsolve: cannot open " + folder + "/missing.txt: No such file or directory\n"},
+        {"'" + folder + "'", "levelsolve: " + folder + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

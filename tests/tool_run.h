@@ -3,13 +3,12 @@
 #ifndef ROLLAWAY_TESTS_TOOL_RUN_H
 #define ROLLAWAY_TESTS_TOOL_RUN_H
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "level_fixture.h"
 
 struct ToolRun {
     int status;
@@ -34,28 +33,14 @@ inline ToolRun runTool(const char* tool, const std::string& arguments, bool with
     return result;
 }
 
-// A throwaway folder for the level files a tool is run on.
-class ToolFolder : public ::testing::Test {
+// A throwaway folder for the level files a tool is run on; write() gives
+// the file's full path for the command line.
+class ToolFolder : public LevelFolder {
 protected:
-    std::string dir;
-
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rollaway-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
     std::string write(const std::string& name, const std::string& bytes)
     {
-        std::string path = dir + "/" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return path;
+        writeFile(name, bytes);
+        return folder + "/" + name;
     }
 };
 
