@@ -434,8 +434,8 @@ private:
                 report(true, firstCell,
                        "line " + std::to_string(lines.line[firstCell]) + " has " + std::to_string(cells) +
                            " cell" + (cells == 1 ? "" : "s") + ", the first line " + std::to_string(level.width) +
-                           ": every cell after it moves to another place on the board (a tab or space in place of "
-                           "a cell?)");
+                           ": every cell after it moves to another place on the board" +
+                           (cells < level.width ? " (a tab or blank typed in place of a cell?)" : ""));
         }
         // Cell bytes after the last line end but before "@" make no row.
         long from = rowStart.back();
