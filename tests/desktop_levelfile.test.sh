@@ -126,9 +126,12 @@ startGame "$WORK/maker"
 await 60 "the working folder's level 0" own=1
 pressEscAndExit
 
-step "installed: rollaway FILE"
-startGame "$WORK/empty" "$LEVEL"
-await 60 "the file's title" edited=1
+step "installed: rollaway FILE, a file without the @ part titled by its name"
+mkdir "$WORK/plain"
+printf '####\n#SE#\n####\n' >"$WORK/plain/plain hall.txt"
+markText plain "$DATA" 5 5 "'plain hall.txt', time limit:10s"
+startGame "$WORK/empty" "$WORK/plain/plain hall.txt"
+await 60 "the file's name as its title" plain=1
 pressEscAndExit
 [[ -z $(ls -A "$WORK/empty") ]] || fail "the game wrote into its working folder: $(ls -A "$WORK/empty")"
 echo "PASS"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "../game/hint.h"
+#include "../level/level.h"
 #include "../level/playable.h"
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
@@ -238,6 +239,10 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         // The link names the file by its path, not what it points to, so an
         // editor that saves by replacing the file is followed too.
         const std::string absolute = file[0] == '/' ? file : currentFolder() + "/" + file;
+        // Played as level0.txt, but a file without sections is titled by its own name.
+        static std::string title;
+        title = file.substr(file.rfind('/') + 1);
+        untitledLevelName = title.c_str();
         std::string error;
         fileFolder = makeLevelFileFolder(absolute, &error);
         if (fileFolder.empty()) {
