@@ -330,6 +330,37 @@ async function shareByHand(browser, origin) {
     await context.close();
 }
 
+// In real time, as a player: the button's file chooser, then the level plays
+// without another click (the page gives the game its focus back), and
+// finishing it plays it again.
+async function openInRealTime(context, origin) {
+    const errors = [];
+    const page = await context.newPage();
+    page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(origin + '/');
+    await page.waitForFunction(() => window.Module && Module.calledRun && document.activeElement === Module.canvas,
+                               null, { timeout: 20000 });
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('text=Open a level')]);
+    await chooser.setFiles({ name: 'corridor.txt', mimeType: 'text/plain', buffer: Buffer.from(CORRIDOR) });
+    const playing = await page.waitForFunction(() => document.title.startsWith('Shared corridor') &&
+                                               Module._rollawayPhase() === 3, null, { timeout: 5000 })
+        .then(() => true, () => false);
+    check('in real time, the file chosen with "Open a level" plays without another click', playing);
+    await page.keyboard.down('ArrowRight');
+    const finished = await page.waitForFunction(() => Module._rollawayPhase() === 5, null, { timeout: 10000 })
+        .then(() => true, () => false);
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.press('Enter');
+    // Level 0 again, of the folder that holds the file.
+    const again = await page.waitForFunction(size => Module._rollawayPhase() === 1 && Module._rollawayLevelNumber() === 0 &&
+                                             Module._rollawayReadLevelFile() === size, CORRIDOR.length, { timeout: 5000 })
+        .then(() => true, () => false);
+    check('holding Right finishes it, and Return plays it again', finished && again, `finished ${finished}`);
+    check('no error in the console (real time)', errors.length === 0, errors.join(' | '));
+    await page.close();
+}
+
 (async () => {
     fs.mkdirSync(outDir, { recursive: true });
     const server = await serve(webDir);
@@ -351,6 +382,7 @@ async function shareByHand(browser, origin) {
         await playLink(context, link);
         await linkTable(context, origin, shipped);
         await shareByHand(browser, origin);
+        await openInRealTime(context, origin);
         check('the page asks for nothing but its own files', blocked.length === 0, blocked.join(' '));
     } catch (error) {
         check('the levels test ran to its end', false, error.stack);
