@@ -212,6 +212,11 @@ async function openAndShare(context, origin, shipped) {
     const back = await differingPixels(page, shipped, SCORE_ROWS);
     check('"Back to the levels" plays shipped level 0 again', s.state === 'shipped' && s.title === 'rollaway' &&
           s.level === 0 && s.phase === PHASE.GET_READY && !s.back && back === 0, `${JSON.stringify(s)}, ${back} pixels differ`);
+    // The link pasted into the address of the open page.
+    await page.evaluate(hash => { location.hash = hash; }, new URL(link).hash);
+    const pasted = await waitForState(page, 'own').then(() => pageState(page), () => null);
+    check('a link pasted into the address of the open page plays', pasted && pasted.title.startsWith('Shared corridor'),
+          JSON.stringify(pasted));
     check('no error in the console (open and share)', errors.length === 0, errors.join(' | '));
     await page.close();
     return link;
