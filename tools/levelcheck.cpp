@@ -142,7 +142,8 @@ bool loadFont(const std::string& path, FontMetrics& font)
         int left = w, right = 0;
         for (int r = 0; r < w; ++r)
             for (int col = 0; col < w; ++col)
-                if (pixels[(k * w + r) * pitch + col] != 0) {
+                // The browser's SDL sets the alpha byte of every pixel it locks.
+                if ((pixels[(k * w + r) * pitch + col] & 0xFFFFFFu) != 0) {
                     if (col < left) left = col;
                     if (col > right) right = col;
                 }
