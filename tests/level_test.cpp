@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/clock.h"
+#include "game/input.h"
 #include "level/level.h"
 #include "level_fixture.h"
 

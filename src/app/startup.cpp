@@ -5,6 +5,7 @@
 
 #include "../game/game.h"
 #include "../game/hint.h"
+#include "../game/input.h"
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
@@ -36,34 +37,6 @@ void requireSize(const char* name, const SDL_Surface* image, bool bigEnough, con
     char reason[160];
     std::snprintf(reason, sizeof reason, "the image is %dx%d, %s", image->w, image->h, need);
     failImage(name, reason);
-}
-
-// Sets or clears the direction flags of joystick buttons 0 to 7, counter-
-// clockwise from up; the diagonals carry two flags.
-void setButtonFlags(int button, int value)
-{
-    switch (button) {
-    case 0: game.keyUp = value; break;
-    case 1: game.keyUp = value; game.keyLeft = value; break;
-    case 2: game.keyLeft = value; break;
-    case 3: game.keyLeft = value; game.keyDown = value; break;
-    case 4: game.keyDown = value; break;
-    case 5: game.keyDown = value; game.keyRight = value; break;
-    case 6: game.keyRight = value; break;
-    case 7: game.keyRight = value; game.keyUp = value; break;
-    default: break;
-    }
-}
-
-void setKeyFlag(SDLKey key, int value)
-{
-    switch (key) {
-    case SDLK_UP: game.keyUp = value; break;
-    case SDLK_DOWN: game.keyDown = value; break;
-    case SDLK_RIGHT: game.keyRight = value; break;
-    case SDLK_LEFT: game.keyLeft = value; break;
-    default: break;
-    }
 }
 
 void requestNextLevel()
@@ -130,20 +103,20 @@ bool handleEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-        setKeyFlag(event.key.keysym.sym, 1);
+        setKeyDirections(event.key.keysym.sym, 1);
         break;
     case SDL_KEYUP:
-        setKeyFlag(event.key.keysym.sym, 0);
+        setKeyDirections(event.key.keysym.sym, 0);
         if (event.key.keysym.sym == SDLK_ESCAPE)
             return true;
         if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE)
             requestNextLevel();
         break;
     case SDL_JOYBUTTONDOWN:
-        setButtonFlags(event.jbutton.button, 1);
+        setButtonDirections(event.jbutton.button, 1);
         break;
     case SDL_JOYBUTTONUP:
-        setButtonFlags(event.jbutton.button, 0);
+        setButtonDirections(event.jbutton.button, 0);
         if (event.jbutton.button == 9)
             return true;
         if (event.jbutton.button == 8)

@@ -1,8 +1,14 @@
-// The one record that holds all state of the game, and the phase machine.
+// The record of the game's state (pause keeps its own), and the phase machine.
 #ifndef ROLLAWAY_GAME_H
 #define ROLLAWAY_GAME_H
 
 #include "SDL.h"
+
+// The frame every drawing routine writes, in pixels, whatever the window.
+const int FRAME_W = 320;
+const int FRAME_H = 240;
+// The side of a board cell, and of its tile, in pixels.
+const int CELL_SIZE = 32;
 
 enum Phase {
     PHASE_NONE = 0,
@@ -117,5 +123,12 @@ extern Game game;
 void advanceFrame();
 // Applies one requested phase change; called only by advanceFrame.
 void enterPhase();
+// Milliseconds since the current phase began, worked modulo 2^32 so that a
+// phase spanning the clock's wrap to negative times still measures right.
+int timeInPhase(int now);
+// Requests the phase that follows a timed one once its time is up: the
+// drop-in and the fall after one second, "Go!" after half a second. Called
+// by each drawn frame, which is when the game looks at its timers.
+void requestTimedPhase(int inPhase);
 
 #endif

@@ -8,6 +8,7 @@
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/hint.h"
+#include "../game/input.h"
 
 namespace {
 
@@ -261,41 +262,6 @@ void installLevel(LevelFile& level)
     game.simClock = readTicks();
     game.levelStartTime = readTicks();
 }
-
-Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button) = SDL_JoystickGetButton;
-
-namespace {
-
-// A key or button held down through a load sends no new press, so the flags
-// are taken from what is held now, not cleared: the ball steers on at once
-// after a fall. Buttons 0 to 7 are the eight directions counter-clockwise
-// from up; the diagonals hold two flags.
-void takeHeldDirections()
-{
-    int keyCount = 0;
-    const Uint8* keys = SDL_GetKeyState(&keyCount);
-    auto held = [&](int key) { return keys && key < keyCount && keys[key] ? 1 : 0; };
-    game.keyUp = held(SDLK_UP);
-    game.keyDown = held(SDLK_DOWN);
-    game.keyRight = held(SDLK_RIGHT);
-    game.keyLeft = held(SDLK_LEFT);
-    if (!game.joystick)
-        return;
-    static const struct { int up, left, down, right; } BUTTONS[8] = {
-        {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0},
-        {0, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 0, 1}, {1, 0, 0, 1},
-    };
-    for (int button = 0; button < 8; ++button) {
-        if (!readJoystickButton(game.joystick, button))
-            continue;
-        game.keyUp |= BUTTONS[button].up;
-        game.keyLeft |= BUTTONS[button].left;
-        game.keyDown |= BUTTONS[button].down;
-        game.keyRight |= BUTTONS[button].right;
-    }
-}
-
-} // namespace
 
 void loadLevel()
 {

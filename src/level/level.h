@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "SDL.h"
-
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
 // Longest time-limit or title field, in bytes; longer fields are cut.
@@ -41,10 +39,6 @@ void freeLevel(LevelFile& level);
 // ones (taking ownership of the level's arrays), builds the wall mask and
 // coin list, puts the ball on the start cell and restarts the clocks.
 void installLevel(LevelFile& level);
-
-// Reads one joystick button; SDL_JoystickGetButton in the game, replaceable
-// so that tests can hold a button of a joystick that is not there.
-extern Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button);
 
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction

@@ -5,8 +5,6 @@
 
 namespace {
 
-const int FRAME_W = 320;
-const int FRAME_H = 240;
 const int GLYPH_SLOTS = 256;
 
 inline const Uint32* fontRow(const SDL_Surface* font, int row)

@@ -5,9 +5,6 @@
 
 namespace {
 
-const int FRAME_W = 320;
-const int FRAME_H = 240;
-
 // A cell's corner on screen, converted as the board is drawn.
 inline int cellLeft(int column)
 {

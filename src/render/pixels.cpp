@@ -7,10 +7,6 @@
 
 namespace {
 
-// Everything is drawn into the fixed 320x240 frame, whatever the surface size.
-const int FRAME_W = 320;
-const int FRAME_H = 240;
-
 inline Uint32* rowOf(SDL_Surface* surface, int y)
 {
     return static_cast<Uint32*>(surface->pixels) + static_cast<unsigned>(y) * (surface->pitch / 4u);

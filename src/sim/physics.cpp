@@ -7,11 +7,11 @@
 #include <climits>
 #include <cmath>
 
+#include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "cell.h"
 #include "walls.h"
-
-Sint16 (*readJoystickAxis)(SDL_Joystick* joystick, int axis) = SDL_JoystickGetAxis;
 
 namespace {
 
@@ -143,7 +143,7 @@ bool runStep()
 void stepPhysics(int now)
 {
     if (now <= game.simClock) {
-        SDL_Delay(1);
+        restBriefly();
         return;
     }
     // Every step that is due runs, however many, until one finds the ball on
