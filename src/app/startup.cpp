@@ -47,20 +47,32 @@ void requestNextLevel()
 
 } // namespace
 
-SDL_Surface* loadImage(const char* name)
+SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound)
 {
+    *notFound = false;
     SDL_RWops* stream = SDL_RWFromFile(name, "rb");
-    if (!stream)
-        failImage(name, SDL_GetError(), true);
+    if (!stream) {
+        *notFound = true;
+        return nullptr;
+    }
     SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
     if (!decoded)
-        failImage(name, SDL_GetError());
-    SDL_Surface* converted = SDL_ConvertSurface(decoded, game.screen->format, 0);
+        return nullptr;
+    SDL_Surface* converted = SDL_ConvertSurface(decoded, format, 0);
     SDL_FreeSurface(decoded);
     if (!converted)
-        failImage(name, SDL_GetError());
+        return nullptr;
     prepareImage(converted);
     return converted;
+}
+
+SDL_Surface* loadImage(const char* name)
+{
+    bool notFound = false;
+    SDL_Surface* image = readImage(name, game.screen->format, &notFound);
+    if (!image)
+        failImage(name, SDL_GetError(), notFound);
+    return image;
 }
 
 void closeJoystick()
@@ -94,8 +106,7 @@ void loadAssets()
     requireSize("tiles2.bmp", game.tileSheet, game.tileSheet->w >= 32 && game.tileSheet->h >= 320,
                 "the tile sheet needs at least 32x320 (ten 32x32 tiles)");
     game.font = loadImage("font.bmp");
-    requireSize("font.bmp", game.font, game.font->w >= 1 && game.font->h >= game.font->w,
-                "the font needs at least one square cell");
+    requireSize("font.bmp", game.font, fontHasCells(game.font), "the font needs at least one square cell");
     measureGlyphs();
 }
 

@@ -29,20 +29,24 @@ void enterPhase()
     game.phaseStartTime = readTicks();
 }
 
-int timeInPhase(int now)
-{
-    return static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
-}
-
 void requestTimedPhase(int inPhase)
 {
-    // Compared as the frame measures the drop-in and the fall, in seconds
-    // as a float, so that the phase ends on the frame that draws it complete.
-    const float seconds = static_cast<float>(inPhase) / 1000.0f;
-    if (game.phase == PHASE_FALLING && seconds > 1.0f)
-        game.nextPhase = PHASE_GET_READY;
-    if (game.phase == PHASE_GET_READY && seconds > 1.0f)
-        game.nextPhase = PHASE_GO;
-    if (game.phase == PHASE_GO && inPhase > 500)
-        game.nextPhase = PHASE_PLAYING;
+    // The drop-in and the fall are measured as the frame draws them, in
+    // seconds as a float, so that each ends on the frame that shows it done.
+    switch (game.phase) {
+    case PHASE_GET_READY:
+        if (static_cast<float>(inPhase) / 1000.0f > 1.0f)
+            game.nextPhase = PHASE_GO;
+        break;
+    case PHASE_GO:
+        if (inPhase > 500)
+            game.nextPhase = PHASE_PLAYING;
+        break;
+    case PHASE_FALLING:
+        if (static_cast<float>(inPhase) / 1000.0f > 1.0f)
+            game.nextPhase = PHASE_GET_READY;
+        break;
+    default:
+        break;
+    }
 }

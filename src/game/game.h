@@ -125,7 +125,10 @@ void advanceFrame();
 void enterPhase();
 // Milliseconds since the current phase began, worked modulo 2^32 so that a
 // phase spanning the clock's wrap to negative times still measures right.
-int timeInPhase(int now);
+inline int timeInPhase(int now)
+{
+    return static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
+}
 // Requests the phase that follows a timed one once its time is up: the
 // drop-in and the fall after one second, "Go!" after half a second. Called
 // by each drawn frame, which is when the game looks at its timers.

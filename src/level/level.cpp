@@ -14,25 +14,24 @@ namespace {
 
 const int BUFFER_BYTES = MAX_FIELD_BYTES + 1;
 
+// CELL_CHARACTERS by byte, -1 for the bytes that are none.
+struct CellCodes {
+    signed char code[256];
+    constexpr CellCodes() : code()
+    {
+        for (signed char& c : code)
+            c = -1;
+        for (const CellCharacter& cell : CELL_CHARACTERS)
+            code[static_cast<unsigned char>(cell.character)] = static_cast<signed char>(cell.code);
+    }
+};
+constexpr CellCodes cellCodes;
+
 } // namespace
 
 int cellCode(int c)
 {
-    switch (c) {
-    case '.': return TILE_VOID;
-    case '_': return TILE_FLOOR;
-    case 'S': return TILE_START;
-    case 'E': return TILE_EXIT;
-    case 'o': return TILE_COIN;
-    case '<': return TILE_PUSH_LEFT;
-    case '>': return TILE_PUSH_RIGHT;
-    case '^': return TILE_PUSH_UP;
-    case 'v': return TILE_PUSH_DOWN;
-    case '#': return TILE_WALL;
-    case '=': return TILE_SLIPPERY;
-    case '~': return TILE_ROUGH;
-    default: return -1;
-    }
+    return static_cast<unsigned>(c) < 256u ? cellCodes.code[c] : -1;
 }
 
 namespace {
@@ -218,8 +217,8 @@ void installLevel(LevelFile& level)
         const int column = i % w;
         const int row = i / w;
         if (tiles[i] == TILE_START) {
-            game.startX = static_cast<float>(column * 32 + 16);
-            game.startY = static_cast<float>(row * 32 + 16);
+            game.startX = static_cast<float>(column * CELL_SIZE + CELL_SIZE / 2);
+            game.startY = static_cast<float>(row * CELL_SIZE + CELL_SIZE / 2);
         }
         if (tiles[i] == TILE_WALL) {
             const bool up = row > 0, down = row < h - 1;
@@ -244,8 +243,8 @@ void installLevel(LevelFile& level)
         if (tiles[i] != TILE_COIN)
             continue;
         Coin& coin = game.coins[game.coinCount++];
-        coin.x = static_cast<float>(i % w * 32 + 16);
-        coin.y = static_cast<float>(i / w * 32 + 16);
+        coin.x = static_cast<float>(i % w * CELL_SIZE + CELL_SIZE / 2);
+        coin.y = static_cast<float>(i / w * CELL_SIZE + CELL_SIZE / 2);
         coin.color = 0xFFFF00;
         coin.radius = 8;
         coin.taken = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "../game/game.h"
+
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
 // Longest time-limit or title field, in bytes; longer fields are cut.
@@ -21,6 +23,17 @@ struct LevelFile {
     char* title;            // new[], NUL-terminated
     bool hasSections;       // an "@" followed the board
     bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
+};
+
+// The cell characters of a level file, each with the TileCode it stands for.
+struct CellCharacter {
+    char character;
+    TileCode code;
+};
+constexpr CellCharacter CELL_CHARACTERS[] = {
+    {'.', TILE_VOID},       {'_', TILE_FLOOR},       {'S', TILE_START},   {'E', TILE_EXIT},
+    {'o', TILE_COIN},       {'<', TILE_PUSH_LEFT},   {'>', TILE_PUSH_RIGHT}, {'^', TILE_PUSH_UP},
+    {'v', TILE_PUSH_DOWN},  {'#', TILE_WALL},        {'=', TILE_SLIPPERY}, {'~', TILE_ROUGH},
 };
 
 // The TileCode of a cell character, or -1 for a byte that is no cell character.

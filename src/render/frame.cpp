@@ -62,8 +62,8 @@ void tunnelOffsets(float* x, float* y)
         *y = 120.0f;
         return;
     }
-    *x = (160.0f - game.cameraX) * 320.0f / static_cast<float>(game.levelWidth * 32);
-    *y = (120.0f - game.cameraY) * 240.0f / static_cast<float>(game.levelHeight * 32);
+    *x = (160.0f - game.cameraX) * static_cast<float>(FRAME_W) / static_cast<float>(game.levelWidth * CELL_SIZE);
+    *y = (120.0f - game.cameraY) * static_cast<float>(FRAME_H) / static_cast<float>(game.levelHeight * CELL_SIZE);
 }
 
 // The ball sinks from its place on the board into the tunnel's centre.
@@ -86,14 +86,14 @@ void drawBoard()
         // Every cell of a row has the same top on screen, so one test
         // rejects all the tiles of a row wholly above or below the frame;
         // in the other rows drawTile rejects what lies left or right of it.
-        const int y = static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
+        const int y = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
         if (tileOutsideFrame(0, y))
             continue;
         for (int column = 0; column < width; ++column) {
             const int index = tileImages.index[cell[column]];
             if (index < 0)
                 continue;
-            drawTile(static_cast<int>(static_cast<float>(column * 32) + game.cameraX), y, index);
+            drawTile(static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX), y, index);
         }
     }
 }
@@ -111,11 +111,11 @@ void drawCoins()
     }
 }
 
-void drawPlayerBall(int inPhase)
+void drawPlayerBall(int inPhase, Phase phase)
 {
     const int cx = static_cast<int>(game.ballX + game.cameraX);
     const int cy = static_cast<int>(game.ballY + game.cameraY);
-    if (game.phase == PHASE_GET_READY) {
+    if (phase == PHASE_GET_READY) {
         // The drop-in: large and spinning at first, landing at radius 12.
         const float u = 1.0f - progress(inPhase);
         drawBall(cx, cy, static_cast<int>(u * u * 200.0f + 12.0f), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS,
@@ -155,7 +155,7 @@ void drawResultLines(int inPhase)
 
 // Everything the frame shows, from the record as the frame's update left it;
 // the caller holds the screen locked.
-void paintFrame(int now, int inPhase)
+void paintFrame(int now, int inPhase, Phase phase)
 {
     float offsetX;
     float offsetY;
@@ -168,21 +168,21 @@ void paintFrame(int now, int inPhase)
 
     // The falling ball goes under the board: it shows only through holes and
     // around the board's edge.
-    if (game.phase == PHASE_FALLING)
+    if (phase == PHASE_FALLING)
         drawFallingBall(inPhase, offsetX, offsetY);
     drawBoard();
     drawCoins();
-    if (game.phase != PHASE_FALLING)
-        drawPlayerBall(inPhase);
+    if (phase != PHASE_FALLING)
+        drawPlayerBall(inPhase, phase);
 
     drawStatusLines();
-    if (game.phase == PHASE_GET_READY || game.phase == PHASE_GO)
+    if (phase == PHASE_GET_READY || phase == PHASE_GO)
         drawText(200, 140, "Get ready!");
-    if (game.phase == PHASE_GO)
+    if (phase == PHASE_GO)
         drawText(230, 160, "Go!");
-    if (game.phase == PHASE_FALLING)
+    if (phase == PHASE_FALLING)
         drawText(200, 140, "Fall off!");
-    if (game.phase == PHASE_FINISHED) {
+    if (phase == PHASE_FINISHED) {
         drawText(160, 120, "Level finished!");
         drawResultLines(inPhase);
     }
@@ -218,7 +218,9 @@ void drawStatusLines()
 // Update, then paint, then show.
 void drawFrame()
 {
-    // The update: the physics catches up with the clock while playing ...
+    // The update: the physics catches up with the clock while playing, and
+    // the timers of the timed phases request what follows. The phase itself
+    // changes only between frames (enterPhase).
     const int now = readTicks();
     if (game.phase == PHASE_PLAYING)
         stepPhysics(now);
@@ -228,11 +230,14 @@ void drawFrame()
     // the phase timers wait for a frame that is.
     if (lock && SDL_LockSurface(screen) < 0)
         return;
-    // ... and the timed phases request their successors.
+    // Play ends at the exit or in a fall and a finished level waits for the
+    // player; the other phases run on timers.
+    const Phase phase = game.phase;
     const int inPhase = timeInPhase(now);
-    requestTimedPhase(inPhase);
+    if (phase != PHASE_PLAYING && phase != PHASE_FINISHED)
+        requestTimedPhase(inPhase);
 
-    paintFrame(now, inPhase);
+    paintFrame(now, inPhase, phase);
     finishFrame();
 
     if (lock)

@@ -8,12 +8,12 @@ namespace {
 // A cell's corner on screen, converted as the board is drawn.
 inline int cellLeft(int column)
 {
-    return static_cast<int>(static_cast<float>(column * 32) + game.cameraX);
+    return static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX);
 }
 
 inline int cellTop(int row)
 {
-    return static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
+    return static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
 }
 
 // Tiles are only drawn when the board has cells and the sheet needs no
@@ -36,10 +36,10 @@ void markShownTunnelPixels(bool* shows)
         for (int column = 0; column < game.levelWidth; ++column) {
             if (game.tiles[row * game.levelWidth + column] == TILE_VOID)
                 continue;
-            const long long left = static_cast<int>(static_cast<float>(column * 32) + game.cameraX);
-            const long long top = static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
-            for (long long y = top; y < top + 32; ++y)
-                for (long long x = left; x < left + 32; ++x)
+            const long long left = static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX);
+            const long long top = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
+            for (long long y = top; y < top + CELL_SIZE; ++y)
+                for (long long x = left; x < left + CELL_SIZE; ++x)
                     if (x >= 0 && x < FRAME_W && y >= 0 && y < FRAME_H)
                         shows[FRAME_W * y + x] = false;
         }
@@ -82,7 +82,7 @@ void findTunnelOpening(TunnelOpening* opening)
         if (rows == MAX_ROWS)
             return;
         top[rows] = y < 0 ? 0 : y;
-        bottom[rows] = y > FRAME_H - 32 ? FRAME_H : y + 32;
+        bottom[rows] = y > FRAME_H - CELL_SIZE ? FRAME_H : y + CELL_SIZE;
         rowOf[rows++] = row;
     }
     if (rows == 0)
@@ -101,7 +101,7 @@ void findTunnelOpening(TunnelOpening* opening)
         if (columns == MAX_COLUMNS)
             return;
         left[columns] = x < 0 ? 0 : x;
-        right[columns] = x > FRAME_W - 32 ? FRAME_W : x + 32;
+        right[columns] = x > FRAME_W - CELL_SIZE ? FRAME_W : x + CELL_SIZE;
         columnOf[columns++] = column;
     }
     if (columns == 0)
