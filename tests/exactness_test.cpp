@@ -156,7 +156,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
     Random random(7);
     for (TunnelRow row : {shadeTunnelRow, shadeTunnelRowPortable})
     for (const Layout& layout : layouts) {
-        useTunnelRow(row);
+        usePortableTunnel(row == shadeTunnelRowPortable);
         Image texture(layout.textureW, layout.textureH, layout.texturePitch);
         Image screen(layout.screenW, layout.screenH, layout.screenPitch);
         ASSERT_NE(texture.surface, nullptr);
@@ -200,7 +200,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         }
         EXPECT_GT(cases, 100);
     }
-    useTunnelRow(shadeTunnelRow);
+    usePortableTunnel(false);
 }
 
 // Both row routines, the one drawTunnel uses and the portable one, against
@@ -867,7 +867,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
         game.simClock = frameNow;
         game.levelStartTime = frameNow - random.below(70000);
         for (const TunnelRow row : rows) {
-            useTunnelRow(row);
+            usePortableTunnel(row == shadeTunnelRowPortable);
             game.rollDistance = static_cast<float>(random.below(30));
             FrameState state;
             state.keep();
@@ -892,7 +892,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
     }
     EXPECT_EQ(frames, 120);
 
-    useTunnelRow(shadeTunnelRow);
+    usePortableTunnel(false);
     delete[] game.ballDots;
     tickSource = gameTicks;
     game = Game();

@@ -58,16 +58,11 @@ void setButtonDirections(int button, int value)
 }
 
 // A key or button held down through a load sends no new press, so the flags
-// are taken from what is held now, not cleared: the ball steers on at once
-// after a fall.
+// are taken from what is held now: the ball steers on at once after a fall.
 void takeHeldDirections()
 {
     int keyCount = 0;
     const Uint8* keys = SDL_GetKeyState(&keyCount);
-    game.keyUp = 0;
-    game.keyLeft = 0;
-    game.keyDown = 0;
-    game.keyRight = 0;
     for (const auto& entry : KEYS) {
         if (keys && entry.key < keyCount && keys[entry.key])
             setFlags(entry.steers, 1);

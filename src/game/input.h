@@ -11,7 +11,8 @@ void setKeyDirections(SDLKey key, int value);
 // The same for joystick buttons 0 to 7, the eight directions counter-
 // clockwise from up; the diagonals carry two flags.
 void setButtonDirections(int button, int value);
-// Sets the four direction flags to what is held now, keys and buttons.
+// Sets the direction flags of every key and button held now and leaves the
+// others as they are: the level load clears all four first.
 void takeHeldDirections();
 
 // Reads one joystick button or axis; SDL's in the game, replaceable so that
