@@ -26,26 +26,6 @@ bool tilesCanCover()
 
 } // namespace
 
-void markShownTunnelPixels(bool* shows)
-{
-    for (int i = 0; i < FRAME_W * FRAME_H; ++i)
-        shows[i] = true;
-    if (!tilesCanCover())
-        return;
-    for (int row = 0; row < game.levelHeight; ++row) {
-        for (int column = 0; column < game.levelWidth; ++column) {
-            if (game.tiles[row * game.levelWidth + column] == TILE_VOID)
-                continue;
-            const long long left = static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX);
-            const long long top = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
-            for (long long y = top; y < top + CELL_SIZE; ++y)
-                for (long long x = left; x < left + CELL_SIZE; ++x)
-                    if (x >= 0 && x < FRAME_W && y >= 0 && y < FRAME_H)
-                        shows[FRAME_W * y + x] = false;
-        }
-    }
-}
-
 void openWholeScreen(TunnelOpening* opening)
 {
     opening->bandCount = 1;

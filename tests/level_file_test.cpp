@@ -1,3 +1,5 @@
+// Reading a level file and putting it into play: the board, the time limit
+// and title, the limits, bad files, and the record a load leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
