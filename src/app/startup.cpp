@@ -39,12 +39,6 @@ void requireSize(const char* name, const SDL_Surface* image, bool bigEnough, con
     failImage(name, reason);
 }
 
-void requestNextLevel()
-{
-    if (game.phase == PHASE_FINISHED)
-        game.nextPhase = PHASE_GET_READY;
-}
-
 } // namespace
 
 SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound)
@@ -100,8 +94,7 @@ void loadAssets()
     game.levelName = nullptr;
     game.score = 0;
     game.levelNumber = 0;
-    game.phase = PHASE_NONE;
-    game.nextPhase = PHASE_GET_READY;
+    startPhases();
     game.tileSheet = loadImage("tiles2.bmp");
     requireSize("tiles2.bmp", game.tileSheet, game.tileSheet->w >= 32 && game.tileSheet->h >= 320,
                 "the tile sheet needs at least 32x320 (ten 32x32 tiles)");

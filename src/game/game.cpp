@@ -29,6 +29,28 @@ void enterPhase()
     game.phaseStartTime = readTicks();
 }
 
+void startPhases()
+{
+    game.phase = PHASE_NONE;
+    game.nextPhase = PHASE_GET_READY;
+}
+
+void requestFall()
+{
+    game.nextPhase = PHASE_FALLING;
+}
+
+void requestFinish()
+{
+    game.nextPhase = PHASE_FINISHED;
+}
+
+void requestNextLevel()
+{
+    if (game.phase == PHASE_FINISHED)
+        game.nextPhase = PHASE_GET_READY;
+}
+
 void requestTimedPhase(int inPhase)
 {
     // The drop-in and the fall are measured as the frame draws them, in

@@ -129,6 +129,13 @@ inline int timeInPhase(int now)
 {
     return static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
 }
+// The phase machine's start: no phase yet, Get ready of a level requested.
+void startPhases();
+// Requests from play: the ball has left the floor, or it is on the exit.
+void requestFall();
+void requestFinish();
+// From the player: the next level, once this one is finished.
+void requestNextLevel();
 // Requests the phase that follows a timed one once its time is up: the
 // drop-in and the fall after one second, "Go!" after half a second. Called
 // by each drawn frame, which is when the game looks at its timers.

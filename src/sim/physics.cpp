@@ -24,6 +24,8 @@ void addScore(long long points)
 
 // Bonus for reaching the exit: 25 per whole second left, never below 0,
 // plus 100. Worked in 64 bits so no clock or time limit can overflow it.
+// The results screen's "Bonus" is worked out apart, and differently on
+// purpose: see drawResultLines.
 long long exitBonus()
 {
     const long long elapsed =
@@ -67,11 +69,11 @@ bool runStep()
     bool finished = false;
     switch (tile) {
     case TILE_VOID:
-        game.nextPhase = PHASE_FALLING;
+        requestFall();
         break;
     case TILE_EXIT:
         addScore(exitBonus());
-        game.nextPhase = PHASE_FINISHED;
+        requestFinish();
         finished = true;
         break;
     case TILE_PUSH_LEFT:
@@ -132,7 +134,7 @@ bool runStep()
     const float right = static_cast<float>(32LL * game.levelWidth);
     const float bottom = static_cast<float>(32LL * game.levelHeight);
     if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f)
-        game.nextPhase = PHASE_FALLING;
+        requestFall();
 
     collectCoins();
     return finished;
