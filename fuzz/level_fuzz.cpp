@@ -17,6 +17,7 @@
 
 #include "game/clock.h"
 #include "game/game.h"
+#include "game/input.h"
 #include "level/level.h"
 #include "render/ball.h"
 #include "render/font.h"

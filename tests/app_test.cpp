@@ -222,18 +222,32 @@ TEST_F(Phases, LevelNumberAdvancesOnlyWhenLeavingFinished)
     EXPECT_STREQ(game.levelName, "Zero");
 }
 
-TEST_F(Phases, StartValues)
+// A game started over a record that an earlier one left behind (a later
+// level, a score, in play) begins as a new game: level 0's Get ready, no
+// score, and a whole frame drawn, the tunnel around the board.
+using NewGame = AssetFolder;
+
+TEST_F(NewGame, StartsAtLevelZerosGetReadyWithNoScore)
 {
+    writeLevel(1, "S_E\n@5@One@");
+    tickSource = testClock;
+    clockValue = 1000;
+    game.score = 990;
+    game.levelNumber = 1;
+    game.phase = PHASE_PLAYING;
+    game.nextPhase = PHASE_PLAYING;
+    loadAssets();
+    advanceFrame();
+    tickSource = SDL_GetTicks;
+    EXPECT_EQ(game.phase, PHASE_GET_READY);
+    EXPECT_STREQ(game.levelName, "Zero");
     EXPECT_EQ(game.score, 0);
-    EXPECT_EQ(game.levelNumber, 0);
-    EXPECT_EQ(game.tiles, nullptr);
-    EXPECT_EQ(game.coins, nullptr);
-    ASSERT_NE(game.texture, nullptr);
-    ASSERT_NE(game.tileSheet, nullptr);
-    ASSERT_NE(game.font, nullptr);
-    EXPECT_EQ(game.texture->format->BitsPerPixel, 32);
-    EXPECT_NE(game.tunnelMap, nullptr);
-    EXPECT_NE(game.ballDots, nullptr);
+    // The board covers only the middle: the tunnel shows in every corner.
+    const Uint32* pixels = static_cast<const Uint32*>(game.screen->pixels);
+    const int stride = game.screen->pitch / 4;
+    for (int y : {0, FRAME_H - 1})
+        for (int x : {0, FRAME_W - 1})
+            EXPECT_NE(pixels[y * stride + x], 0u) << "corner " << x << "," << y;
 }
 
 // Images that are missing or too small end the game with a message.

@@ -43,8 +43,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Two jobs: the other tests run beside this one.
-if ! JOBS=${PACKAGE_JOBS:-2} scripts/make-deb "$WORK/deb" >"$WORK/build.log" 2>&1; then
+# Two jobs: the other tests run beside this one. The unit tests that the
+# package build would run have run beside this one too: nocheck.
+if ! DEB_BUILD_OPTIONS=nocheck JOBS=${PACKAGE_JOBS:-2} scripts/make-deb "$WORK/deb" >"$WORK/build.log" 2>&1; then
     tail -40 "$WORK/build.log" >&2
     echo "FAIL: scripts/make-deb did not build the package" >&2
     exit 1

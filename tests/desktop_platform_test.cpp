@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/desktop_options.h"
+#include "app/desktop_scale.h"
 #include "app/desktop_window.h"
-#include "app/frame_scale.h"
 #include "app/handset.h"
 #include "app/pause.h"
 #include "app/platform.h"

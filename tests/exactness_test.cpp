@@ -19,40 +19,10 @@
 #include "render/opening.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
+#include "random_boards.h"
 #include "render_helpers.h"
 
 namespace {
-
-const Uint32 UNTOUCHED = 0x5A3C1E;
-
-// A software surface of w x h pixels whose rows lie `pitch` bytes apart.
-struct Image {
-    std::vector<Uint32> memory;
-    SDL_Surface* surface = nullptr;
-
-    Image(int w, int h, int pitch)
-    {
-        memory.assign(static_cast<size_t>(pitch / 4) * static_cast<size_t>(h) + 1, UNTOUCHED);
-        surface = SDL_CreateRGBSurfaceFrom(memory.data(), w, h, 32, pitch, 0xFF0000, 0xFF00, 0xFF, 0);
-    }
-    ~Image() { SDL_FreeSurface(surface); }
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-
-    Uint32& at(int x, int y) { return memory[static_cast<size_t>(y) * (surface->pitch / 4u) + static_cast<size_t>(x)]; }
-};
-
-// Small deterministic generator, so that every run checks the same pixels.
-struct Random {
-    Uint32 state;
-    explicit Random(Uint32 seed) : state(seed) {}
-    Uint32 next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state ^ (state >> 15);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<Uint32>(n)); }
-};
 
 // Texel (u, v) differs from its neighbours in every channel; the top byte
 // is set too, which no drawn pixel may carry.
@@ -156,7 +126,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
     Random random(7);
     for (TunnelRow row : {shadeTunnelRow, shadeTunnelRowPortable})
     for (const Layout& layout : layouts) {
-        useTunnelRow(row);
+        usePortableTunnel(row == shadeTunnelRowPortable);
         Image texture(layout.textureW, layout.textureH, layout.texturePitch);
         Image screen(layout.screenW, layout.screenH, layout.screenPitch);
         ASSERT_NE(texture.surface, nullptr);
@@ -200,7 +170,7 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
         }
         EXPECT_GT(cases, 100);
     }
-    useTunnelRow(shadeTunnelRow);
+    usePortableTunnel(false);
 }
 
 // Both row routines, the one drawTunnel uses and the portable one, against
@@ -657,137 +627,6 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
 
 namespace {
 
-// ------------------------------------------------------------ the opening
-
-// A board of `width` x `height` cells, each void with the given chance in
-// percent, otherwise of a random drawn code.
-std::vector<unsigned char> randomBoard(Random& random, int width, int height, int voidPercent)
-{
-    const unsigned char drawn[] = {1, 2, 3, 5, 10, 11, 12, 13, 24, 25, 26, 4, 99, 255};
-    std::vector<unsigned char> tiles(static_cast<size_t>(width * height));
-    for (unsigned char& cell : tiles)
-        cell = random.below(100) < voidPercent ? static_cast<unsigned char>(TILE_VOID) : drawn[random.below(sizeof drawn)];
-    return tiles;
-}
-
-// A camera of one of the kinds the game meets: on the board, the board
-// smaller than the screen, past its edges, or just off a cell corner.
-void randomCamera(Random& random, int width, int height)
-{
-    const float fractions[] = {0.0f, 0.5f, 0.25f, 0.99f, 0.01f, 0.7f};
-    const float fraction = fractions[random.below(6)];
-    switch (random.below(4)) {
-    case 0: // centred on a point of the board
-        game.cameraX = 160.0f - static_cast<float>(random.below(width * 32)) - fraction;
-        game.cameraY = 120.0f - static_cast<float>(random.below(height * 32)) - fraction;
-        break;
-    case 1: // anywhere from well left/above to well right/below
-        game.cameraX = static_cast<float>(random.below(width * 32 + 700) - width * 32 - 300) + fraction;
-        game.cameraY = static_cast<float>(random.below(height * 32 + 600) - height * 32 - 300) - fraction;
-        break;
-    case 2: // a cell corner near the screen's top left, where trunc turns
-        game.cameraX = -static_cast<float>(32 * random.below(width + 1)) + (random.below(2) ? fraction : -fraction);
-        game.cameraY = -static_cast<float>(32 * random.below(height + 1)) + (random.below(2) ? fraction : -fraction);
-        break;
-    default: // small negative and positive offsets around zero
-        game.cameraX = static_cast<float>(random.below(81) - 40) + fraction;
-        game.cameraY = static_cast<float>(random.below(81) - 40) - fraction;
-        break;
-    }
-}
-
-// What the opening shows, pixel by pixel, after checking that its bands
-// lie top to bottom over the whole frame and its spans left to right.
-std::vector<bool> openedPixels(const TunnelOpening& opening)
-{
-    std::vector<bool> open(320 * 240, false);
-    int row = 0;
-    for (int b = 0; b < opening.bandCount; ++b) {
-        const OpenBand& band = opening.band[b];
-        EXPECT_EQ(band.top, row);
-        EXPECT_LT(band.top, band.bottom);
-        row = band.bottom;
-        int column = 0;
-        for (int i = band.first; i < band.first + band.count; ++i) {
-            const OpenSpan& span = opening.span[i];
-            EXPECT_LE(column, span.left);
-            EXPECT_LT(span.left, span.right);
-            EXPECT_LE(span.right, 320);
-            column = span.right;
-            for (int y = band.top; y < band.bottom; ++y)
-                for (int x = span.left; x < span.right; ++x)
-                    open[static_cast<size_t>(320 * y + x)] = true;
-        }
-    }
-    EXPECT_EQ(row, 240);
-    return open;
-}
-
-} // namespace
-
-// The opening the frame works out per row of cells is, pixel for pixel,
-// what the plain rule leaves to the tunnel: never less (a pixel left
-// undrawn would show the last frame), and for every ordinary board no more.
-TEST(TunnelOpening, ShowsExactlyThePixelsTheBoardLeaves)
-{
-    game = Game();
-    Image sheet(32, 320, 136);
-    game.tileSheet = sheet.surface;
-    Random random(23);
-    std::vector<bool> shows(320 * 240);
-    bool rule[320 * 240];
-    static TunnelOpening opening;
-    int partly = 0;
-    for (int round = 0; round < 400; ++round) {
-        const int width = 1 + random.below(round % 3 == 0 ? 4 : 30);
-        const int height = 1 + random.below(round % 3 == 0 ? 4 : 24);
-        const int voids[] = {0, 0, 20, 50, 90, 100};
-        std::vector<unsigned char> tiles = randomBoard(random, width, height, voids[random.below(6)]);
-        game.tiles = tiles.data();
-        game.levelWidth = width;
-        game.levelHeight = height;
-        randomCamera(random, width, height);
-        markShownTunnelPixels(rule);
-        findTunnelOpening(&opening);
-        const std::vector<bool> open = openedPixels(opening);
-        int wrong = 0;
-        int shown = 0;
-        for (int i = 0; i < 320 * 240; ++i) {
-            shown += rule[i];
-            if (open[static_cast<size_t>(i)] != rule[i] && ++wrong <= 3)
-                ADD_FAILURE() << width << "x" << height << " board, camera " << game.cameraX << "," << game.cameraY
-                              << ": pixel " << i % 320 << "," << i / 320 << (rule[i] ? " shows" : " is covered")
-                              << " but the opening " << (rule[i] ? "leaves it out" : "shows it");
-        }
-        ASSERT_EQ(wrong, 0);
-        partly += shown > 0 && shown < 320 * 240;
-    }
-    EXPECT_GT(partly, 150);
-
-    // A sheet that must be locked may fail to lock and then covers nothing;
-    // so does a board without cells.
-    std::vector<unsigned char> floor(4, TILE_FLOOR);
-    game.tiles = floor.data();
-    game.levelWidth = game.levelHeight = 2;
-    game.cameraX = game.cameraY = 10;
-    sheet.surface->offset = 4;
-    ASSERT_TRUE(SDL_MUSTLOCK(sheet.surface));
-    markShownTunnelPixels(rule);
-    findTunnelOpening(&opening);
-    EXPECT_EQ(std::count(rule, rule + 320 * 240, true), 320 * 240);
-    EXPECT_EQ(opening.bandCount, 1);
-    EXPECT_EQ(opening.band[0].count, 1);
-    sheet.surface->offset = 0;
-    for (int size : {0, -1}) {
-        game.levelWidth = size;
-        findTunnelOpening(&opening);
-        EXPECT_EQ(openedPixels(opening), std::vector<bool>(320 * 240, true));
-    }
-    game = Game();
-}
-
-namespace {
-
 // The game state one frame changes (the dots turn, the phase is requested),
 // kept so that the same frame can be drawn twice.
 struct FrameState {
@@ -867,7 +706,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
         game.simClock = frameNow;
         game.levelStartTime = frameNow - random.below(70000);
         for (const TunnelRow row : rows) {
-            useTunnelRow(row);
+            usePortableTunnel(row == shadeTunnelRowPortable);
             game.rollDistance = static_cast<float>(random.below(30));
             FrameState state;
             state.keep();
@@ -892,7 +731,7 @@ TEST_F(Primitives, FramesDrawTheTunnelOnlyWhereTheBoardLeavesIt)
     }
     EXPECT_EQ(frames, 120);
 
-    useTunnelRow(shadeTunnelRow);
+    usePortableTunnel(false);
     delete[] game.ballDots;
     tickSource = gameTicks;
     game = Game();

@@ -16,6 +16,7 @@
 
 #include "game/clock.h"
 #include "game/game.h"
+#include "game/input.h"
 #include "level/level.h"
 #include "sim/physics.h"
 

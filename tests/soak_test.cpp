@@ -18,7 +18,7 @@
 #include "game/game.h"
 #include "app/startup.h"
 #include "sim/physics.h"
-#include "solution.h"
+#include "../tools/input_script.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_ASAN 1

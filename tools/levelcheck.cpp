@@ -19,6 +19,9 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "level/playable.h"
+#include "render/font.h"
+#include "render/lines.h"
+#include "app/startup.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ struct Problem {
 
 bool isCellByte(int c)
 {
-    return std::strchr("._SEo<>^v#=~", c) != nullptr && c != 0;
+    return cellCode(c) >= 0;
 }
 
 std::string showByte(unsigned char c)
@@ -115,44 +118,39 @@ struct Lines {
 
 bool loadFont(const std::string& path, FontMetrics& font)
 {
-    SDL_Surface* image = SDL_LoadBMP(path.c_str());
-    if (!image)
-        return false;
-    // The game's screen format: ink is every pixel whose word is not 0.
+    // The game's font loading and measuring, in the game's screen format:
+    // ink is every pixel whose word is not 0.
     SDL_Surface* format = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    SDL_Surface* strip = format ? SDL_ConvertSurface(image, format->format, SDL_SWSURFACE) : nullptr;
-    SDL_FreeSurface(image);
-    if (format)
-        SDL_FreeSurface(format);
+    if (!format)
+        return false;
+    bool notFound = false;
+    SDL_Surface* strip = readImage(path.c_str(), format->format, &notFound);
+    SDL_FreeSurface(format);
     if (!strip)
         return false;
-    const int w = strip->w;
-    if (w < 1 || strip->h < w) {
+    if (!fontHasCells(strip)) {
         SDL_FreeSurface(strip);
         return false;
     }
-    font.cellWidth = w;
-    font.cells = strip->h / w;
+    // In the page the game's own font and metrics are in use: keep them.
+    SDL_Surface* const gameFont = game.font;
+    int gameLeft[256], gameWidth[256];
+    std::memcpy(gameLeft, game.glyphLeft, sizeof gameLeft);
+    std::memcpy(gameWidth, game.glyphWidth, sizeof gameWidth);
+    game.font = strip;
+    measureGlyphs();
+    game.font = gameFont;
+    font.cellWidth = strip->w;
+    font.cells = strip->h / strip->w;
     if (font.cells > 223)
         font.cells = 223;   // codes 33 to 255
-    SDL_LockSurface(strip);
-    const Uint32* pixels = static_cast<const Uint32*>(strip->pixels);
-    const int pitch = strip->pitch / 4;
-    for (int k = 0; k < font.cells; ++k) {
-        int left = w, right = 0;
-        for (int r = 0; r < w; ++r)
-            for (int col = 0; col < w; ++col)
-                // The browser's SDL sets the alpha byte of every pixel it locks.
-                if ((pixels[(k * w + r) * pitch + col] & 0xFFFFFFu) != 0) {
-                    if (col < left) left = col;
-                    if (col > right) right = col;
-                }
-        // An empty cell is taken as advancing by nothing: the widest reading.
-        font.advance[33 + k] = left <= right ? right - left : 0;
-    }
-    SDL_UnlockSurface(strip);
+    // An empty cell advances by nothing: the widest reading.
+    for (int k = 0; k < font.cells; ++k)
+        font.advance[33 + k] = game.glyphWidth[k];
+    std::memcpy(game.glyphLeft, gameLeft, sizeof gameLeft);
+    std::memcpy(game.glyphWidth, gameWidth, sizeof gameWidth);
     SDL_FreeSurface(strip);
-    font.advance[32] = w / 2;
+    font.advance[32] = font.cellWidth / 2;
     font.loaded = true;
     return true;
 }
@@ -547,18 +545,18 @@ private:
     {
         if (!font.loaded)
             return;
-        char line[MAX_FIELD_BYTES + 1];
-        std::snprintf(line, sizeof line, "'%s', time limit:%ds", level.title, level.timeLimit);
+        char line[LINE_BYTES];
+        formatTitleLine(line, sizeof line, level.title, level.timeLimit);
         long width = 0;
         for (const char* p = line; *p; ++p)
             width += font.advance[static_cast<unsigned char>(*p)];
         // The line starts at x 5 and its shadow reaches one column past the
         // pen's end; that column must still be on the 320-pixel screen.
         const long end = 5 + width + 1;
-        if (end > 320)
+        if (end > FRAME_W)
             report(false, titleStart,
                    "the status line \"" + std::string(line) + "\" is " + std::to_string(width) +
-                       " pixels wide and runs " + std::to_string(end - 320) +
+                       " pixels wide and runs " + std::to_string(end - FRAME_W) +
                        " pixels past the right edge of the screen");
     }
 };

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "input_script.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "level/level.h"
@@ -307,16 +308,6 @@ void holdKeys(int keys)
     game.keyRight = (keys >> 1) & 1;
     game.keyUp = (keys >> 2) & 1;
     game.keyDown = (keys >> 3) & 1;
-}
-
-std::string keyText(int keys)
-{
-    std::string text;
-    if (keys & 1) text += 'L';
-    if (keys & 2) text += 'R';
-    if (keys & 4) text += 'U';
-    if (keys & 8) text += 'D';
-    return text.empty() ? "-" : text;
 }
 
 const float CHANGE_COST = 3;
@@ -633,13 +624,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", output, std::strerror(errno));
         return BAD_USE;
     }
-    std::fprintf(out, "# %s \"%s\" (time limit %d s): reaches the exit %d ms into play, taking %d of %d coins.\n",
-                 baseName(path).c_str(), plainTitle(game.levelName).c_str(), game.timeLimit, finishedAt,
-                 finishedCoins, game.coinCount);
+    writeScriptRecord(out, baseName(path).c_str(), plainTitle(game.levelName).c_str(), game.timeLimit, finishedAt,
+                      finishedCoins, game.coinCount);
     int held = -1;
     for (size_t i = 0; i < choices.size(); ++i)
         if (choices[i] != held) {
-            std::fprintf(out, "%d %s\n", static_cast<int>(i) * static_cast<int>(every), keyText(choices[i]).c_str());
+            writeScriptMove(out, static_cast<int>(i) * static_cast<int>(every), choices[i] & 1, choices[i] & 2,
+                            choices[i] & 4, choices[i] & 8);
             held = choices[i];
         }
     if (std::fflush(out) != 0 || (output && std::fclose(out) != 0)) {

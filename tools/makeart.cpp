@@ -9,6 +9,7 @@
 // numbers, no libm trigonometry, and floating point only in plain IEEE
 // arithmetic (+ - * / sqrt), which rounds the same everywhere.
 #include "SDL.h"
+#include "game/game.h"
 
 #include <cmath>
 #include <cstdint>
@@ -176,7 +177,7 @@ Image makeTexture()
 
 // ---------------------------------------------------------------- tiles
 
-const int TILE = 32;
+const int TILE = CELL_SIZE;
 
 // Paints a tile from a colour function sampled 4x4 times per pixel.
 template <typename F>

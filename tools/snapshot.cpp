@@ -8,6 +8,7 @@
 //   snapshot [--data DIR] replay LEVEL SCRIPT EVERY PREFIX [--hold MS]
 //   snapshot [--data DIR] text X Y COLOUR OUT.bmp TEXT
 //   snapshot [--data DIR] title LEVEL
+//   snapshot [--data DIR] name LEVEL
 //
 // Run without arguments for the details.
 #include <unistd.h>
@@ -20,12 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "../tests/solution.h"
 #include "SDL.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "app/startup.h"
+#include "input_script.h"
 #include "render/font.h"
+#include "render/lines.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ const char* const USAGE =
     "      (0xRRGGBB), as the game draws its lines.\n"
     "  title LEVEL\n"
     "      prints the level's first status line, as drawn at 5,5.\n"
+    "  name LEVEL\n"
+    "      prints the level's title, as the game reads it from the level file.\n"
     "\n"
     "Exit status: 0 done, 1 failed (message on stderr), 2 bad arguments.\n";
 
@@ -144,7 +148,7 @@ void startGame(const char* dataDir)
         fail(std::string("cannot enter ") + dataDir + ": " + std::strerror(errno));
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         fail(std::string("Unable to init SDL: ") + SDL_GetError());
-    game.screen = SDL_SetVideoMode(320, 240, 32, 0);
+    game.screen = SDL_SetVideoMode(FRAME_W, FRAME_H, 32, 0);
     if (!game.screen)
         fail(std::string("Unable to set up video: ") + SDL_GetError());
     tickSource = snapshotTicks;
@@ -257,14 +261,18 @@ int textCommand(int x, int y, Uint32 colour, const char* out, const char* text)
     return 0;
 }
 
-int titleCommand(int level)
+// The status line (`title`) or the title alone (`name`) of a level.
+int titleCommand(int level, bool line)
 {
     chooseLevel(level);
     advanceFrame();
-    // The same line, cut the same way, as the frame draws at 5,5.
-    char line[80];
-    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
-    std::printf("%s\n", line);
+    if (line) {
+        char text[LINE_BYTES];
+        formatTitleLine(text, sizeof text, game.levelName, game.timeLimit);
+        std::printf("%s\n", text);
+    } else {
+        std::printf("%s\n", game.levelName);
+    }
     return 0;
 }
 
@@ -322,10 +330,10 @@ int main(int argc, char** argv)
         startGame(dataDir);
         return textCommand(x, y, static_cast<Uint32>(colour), args[3], args[4]);
     }
-    if (command == "title" && args.size() == 1) {
+    if ((command == "title" || command == "name") && args.size() == 1) {
         const int level = intArgument(args[0], "level number", 0, INT_MAX);
         startGame(dataDir);
-        return titleCommand(level);
+        return titleCommand(level, command == "title");
     }
     usage(("bad arguments for " + command).c_str());
 }

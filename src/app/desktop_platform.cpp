@@ -4,16 +4,13 @@
 
 #include "../game/game.h"
 #include "desktop_options.h"
+#include "desktop_scale.h"
 #include "desktop_window.h"
-#include "frame_scale.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
 
 namespace {
-
-const int FRAME_W = 320;
-const int FRAME_H = 240;
 
 SDL_Surface* window = nullptr;
 // What every drawing routine writes: the window itself at scale 1, else a

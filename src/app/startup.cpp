@@ -5,6 +5,7 @@
 
 #include "../game/game.h"
 #include "../game/hint.h"
+#include "../game/input.h"
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
@@ -38,56 +39,34 @@ void requireSize(const char* name, const SDL_Surface* image, bool bigEnough, con
     failImage(name, reason);
 }
 
-// Sets or clears the direction flags of joystick buttons 0 to 7, counter-
-// clockwise from up; the diagonals carry two flags.
-void setButtonFlags(int button, int value)
-{
-    switch (button) {
-    case 0: game.keyUp = value; break;
-    case 1: game.keyUp = value; game.keyLeft = value; break;
-    case 2: game.keyLeft = value; break;
-    case 3: game.keyLeft = value; game.keyDown = value; break;
-    case 4: game.keyDown = value; break;
-    case 5: game.keyDown = value; game.keyRight = value; break;
-    case 6: game.keyRight = value; break;
-    case 7: game.keyRight = value; game.keyUp = value; break;
-    default: break;
-    }
-}
-
-void setKeyFlag(SDLKey key, int value)
-{
-    switch (key) {
-    case SDLK_UP: game.keyUp = value; break;
-    case SDLK_DOWN: game.keyDown = value; break;
-    case SDLK_RIGHT: game.keyRight = value; break;
-    case SDLK_LEFT: game.keyLeft = value; break;
-    default: break;
-    }
-}
-
-void requestNextLevel()
-{
-    if (game.phase == PHASE_FINISHED)
-        game.nextPhase = PHASE_GET_READY;
-}
-
 } // namespace
+
+SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound)
+{
+    *notFound = false;
+    SDL_RWops* stream = SDL_RWFromFile(name, "rb");
+    if (!stream) {
+        *notFound = true;
+        return nullptr;
+    }
+    SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
+    if (!decoded)
+        return nullptr;
+    SDL_Surface* converted = SDL_ConvertSurface(decoded, format, 0);
+    SDL_FreeSurface(decoded);
+    if (!converted)
+        return nullptr;
+    prepareImage(converted);
+    return converted;
+}
 
 SDL_Surface* loadImage(const char* name)
 {
-    SDL_RWops* stream = SDL_RWFromFile(name, "rb");
-    if (!stream)
-        failImage(name, SDL_GetError(), true);
-    SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 1);
-    if (!decoded)
-        failImage(name, SDL_GetError());
-    SDL_Surface* converted = SDL_ConvertSurface(decoded, game.screen->format, 0);
-    SDL_FreeSurface(decoded);
-    if (!converted)
-        failImage(name, SDL_GetError());
-    prepareImage(converted);
-    return converted;
+    bool notFound = false;
+    SDL_Surface* image = readImage(name, game.screen->format, &notFound);
+    if (!image)
+        failImage(name, SDL_GetError(), notFound);
+    return image;
 }
 
 void closeJoystick()
@@ -115,14 +94,12 @@ void loadAssets()
     game.levelName = nullptr;
     game.score = 0;
     game.levelNumber = 0;
-    game.phase = PHASE_NONE;
-    game.nextPhase = PHASE_GET_READY;
+    startPhases();
     game.tileSheet = loadImage("tiles2.bmp");
     requireSize("tiles2.bmp", game.tileSheet, game.tileSheet->w >= 32 && game.tileSheet->h >= 320,
                 "the tile sheet needs at least 32x320 (ten 32x32 tiles)");
     game.font = loadImage("font.bmp");
-    requireSize("font.bmp", game.font, game.font->w >= 1 && game.font->h >= game.font->w,
-                "the font needs at least one square cell");
+    requireSize("font.bmp", game.font, fontHasCells(game.font), "the font needs at least one square cell");
     measureGlyphs();
 }
 
@@ -130,20 +107,20 @@ bool handleEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-        setKeyFlag(event.key.keysym.sym, 1);
+        setKeyDirections(event.key.keysym.sym, 1);
         break;
     case SDL_KEYUP:
-        setKeyFlag(event.key.keysym.sym, 0);
+        setKeyDirections(event.key.keysym.sym, 0);
         if (event.key.keysym.sym == SDLK_ESCAPE)
             return true;
         if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE)
             requestNextLevel();
         break;
     case SDL_JOYBUTTONDOWN:
-        setButtonFlags(event.jbutton.button, 1);
+        setButtonDirections(event.jbutton.button, 1);
         break;
     case SDL_JOYBUTTONUP:
-        setButtonFlags(event.jbutton.button, 0);
+        setButtonDirections(event.jbutton.button, 0);
         if (event.jbutton.button == 9)
             return true;
         if (event.jbutton.button == 8)

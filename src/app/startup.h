@@ -14,6 +14,14 @@ void closeJoystick();
 // Loads a BMP and converts it to the screen's format. Ends the process with
 // "Unable to load NAME: reason" and status 1 when that fails.
 SDL_Surface* loadImage(const char* name);
+// The same without ending anything: nullptr with SDL's error set when it
+// fails, *notFound telling whether the file could not be opened at all.
+SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound);
+// A font strip must hold at least one square cell.
+inline bool fontHasCells(const SDL_Surface* font)
+{
+    return font->w >= 1 && font->h >= font->w;
+}
 // Handles one queued event; true when it asks to quit.
 bool handleEvent(const SDL_Event& event);
 // One pass of the main loop: the frame, then every queued event. False once

@@ -6,3 +6,8 @@ static Uint32 sdlTicks()
 }
 
 Uint32 (*tickSource)() = sdlTicks;
+
+void restBriefly()
+{
+    SDL_Delay(1);
+}

@@ -13,4 +13,7 @@ inline int readTicks()
     return static_cast<int>(tickSource());
 }
 
+// Gives the machine a millisecond when the game has nothing to do yet.
+void restBriefly();
+
 #endif

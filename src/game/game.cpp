@@ -28,3 +28,47 @@ void enterPhase()
     }
     game.phaseStartTime = readTicks();
 }
+
+void startPhases()
+{
+    game.phase = PHASE_NONE;
+    game.nextPhase = PHASE_GET_READY;
+}
+
+void requestFall()
+{
+    game.nextPhase = PHASE_FALLING;
+}
+
+void requestFinish()
+{
+    game.nextPhase = PHASE_FINISHED;
+}
+
+void requestNextLevel()
+{
+    if (game.phase == PHASE_FINISHED)
+        game.nextPhase = PHASE_GET_READY;
+}
+
+void requestTimedPhase(int inPhase)
+{
+    // The drop-in and the fall are measured as the frame draws them, in
+    // seconds as a float, so that each ends on the frame that shows it done.
+    switch (game.phase) {
+    case PHASE_GET_READY:
+        if (static_cast<float>(inPhase) / 1000.0f > 1.0f)
+            game.nextPhase = PHASE_GO;
+        break;
+    case PHASE_GO:
+        if (inPhase > 500)
+            game.nextPhase = PHASE_PLAYING;
+        break;
+    case PHASE_FALLING:
+        if (static_cast<float>(inPhase) / 1000.0f > 1.0f)
+            game.nextPhase = PHASE_GET_READY;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,8 +1,14 @@
-// The one record that holds all state of the game, and the phase machine.
+// The record of the game's state (pause keeps its own), and the phase machine.
 #ifndef ROLLAWAY_GAME_H
 #define ROLLAWAY_GAME_H
 
 #include "SDL.h"
+
+// The frame every drawing routine writes, in pixels, whatever the window.
+const int FRAME_W = 320;
+const int FRAME_H = 240;
+// The side of a board cell, and of its tile, in pixels.
+const int CELL_SIZE = 32;
 
 enum Phase {
     PHASE_NONE = 0,
@@ -117,5 +123,22 @@ extern Game game;
 void advanceFrame();
 // Applies one requested phase change; called only by advanceFrame.
 void enterPhase();
+// Milliseconds since the current phase began, worked modulo 2^32 so that a
+// phase spanning the clock's wrap to negative times still measures right.
+inline int timeInPhase(int now)
+{
+    return static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
+}
+// The phase machine's start: no phase yet, Get ready of a level requested.
+void startPhases();
+// Requests from play: the ball has left the floor, or it is on the exit.
+void requestFall();
+void requestFinish();
+// From the player: the next level, once this one is finished.
+void requestNextLevel();
+// Requests the phase that follows a timed one once its time is up: the
+// drop-in and the fall after one second, "Go!" after half a second. Called
+// by each drawn frame, which is when the game looks at its timers.
+void requestTimedPhase(int inPhase);
 
 #endif

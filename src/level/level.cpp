@@ -8,30 +8,30 @@
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/hint.h"
+#include "../game/input.h"
 
 namespace {
 
 const int BUFFER_BYTES = MAX_FIELD_BYTES + 1;
 
+// CELL_CHARACTERS by byte, -1 for the bytes that are none.
+struct CellCodes {
+    signed char code[256];
+    constexpr CellCodes() : code()
+    {
+        for (signed char& c : code)
+            c = -1;
+        for (const CellCharacter& cell : CELL_CHARACTERS)
+            code[static_cast<unsigned char>(cell.character)] = static_cast<signed char>(cell.code);
+    }
+};
+constexpr CellCodes cellCodes;
+
 } // namespace
 
 int cellCode(int c)
 {
-    switch (c) {
-    case '.': return TILE_VOID;
-    case '_': return TILE_FLOOR;
-    case 'S': return TILE_START;
-    case 'E': return TILE_EXIT;
-    case 'o': return TILE_COIN;
-    case '<': return TILE_PUSH_LEFT;
-    case '>': return TILE_PUSH_RIGHT;
-    case '^': return TILE_PUSH_UP;
-    case 'v': return TILE_PUSH_DOWN;
-    case '#': return TILE_WALL;
-    case '=': return TILE_SLIPPERY;
-    case '~': return TILE_ROUGH;
-    default: return -1;
-    }
+    return static_cast<unsigned>(c) < 256u ? cellCodes.code[c] : -1;
 }
 
 namespace {
@@ -217,8 +217,8 @@ void installLevel(LevelFile& level)
         const int column = i % w;
         const int row = i / w;
         if (tiles[i] == TILE_START) {
-            game.startX = static_cast<float>(column * 32 + 16);
-            game.startY = static_cast<float>(row * 32 + 16);
+            game.startX = static_cast<float>(column * CELL_SIZE + CELL_SIZE / 2);
+            game.startY = static_cast<float>(row * CELL_SIZE + CELL_SIZE / 2);
         }
         if (tiles[i] == TILE_WALL) {
             const bool up = row > 0, down = row < h - 1;
@@ -243,8 +243,8 @@ void installLevel(LevelFile& level)
         if (tiles[i] != TILE_COIN)
             continue;
         Coin& coin = game.coins[game.coinCount++];
-        coin.x = static_cast<float>(i % w * 32 + 16);
-        coin.y = static_cast<float>(i / w * 32 + 16);
+        coin.x = static_cast<float>(i % w * CELL_SIZE + CELL_SIZE / 2);
+        coin.y = static_cast<float>(i / w * CELL_SIZE + CELL_SIZE / 2);
         coin.color = 0xFFFF00;
         coin.radius = 8;
         coin.taken = 0;
@@ -262,42 +262,7 @@ void installLevel(LevelFile& level)
     game.levelStartTime = readTicks();
 }
 
-Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button) = SDL_JoystickGetButton;
-
 const char* untitledLevelName = nullptr;
-
-namespace {
-
-// A key or button held down through a load sends no new press, so the flags
-// are taken from what is held now, not cleared: the ball steers on at once
-// after a fall. Buttons 0 to 7 are the eight directions counter-clockwise
-// from up; the diagonals hold two flags.
-void takeHeldDirections()
-{
-    int keyCount = 0;
-    const Uint8* keys = SDL_GetKeyState(&keyCount);
-    auto held = [&](int key) { return keys && key < keyCount && keys[key] ? 1 : 0; };
-    game.keyUp = held(SDLK_UP);
-    game.keyDown = held(SDLK_DOWN);
-    game.keyRight = held(SDLK_RIGHT);
-    game.keyLeft = held(SDLK_LEFT);
-    if (!game.joystick)
-        return;
-    static const struct { int up, left, down, right; } BUTTONS[8] = {
-        {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0},
-        {0, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 0, 1}, {1, 0, 0, 1},
-    };
-    for (int button = 0; button < 8; ++button) {
-        if (!readJoystickButton(game.joystick, button))
-            continue;
-        game.keyUp |= BUTTONS[button].up;
-        game.keyLeft |= BUTTONS[button].left;
-        game.keyDown |= BUTTONS[button].down;
-        game.keyRight |= BUTTONS[button].right;
-    }
-}
-
-} // namespace
 
 void loadLevel()
 {

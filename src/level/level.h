@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "SDL.h"
+#include "../game/game.h"
 
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
@@ -25,6 +25,17 @@ struct LevelFile {
     bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
 };
 
+// The cell characters of a level file, each with the TileCode it stands for.
+struct CellCharacter {
+    char character;
+    TileCode code;
+};
+constexpr CellCharacter CELL_CHARACTERS[] = {
+    {'.', TILE_VOID},       {'_', TILE_FLOOR},       {'S', TILE_START},   {'E', TILE_EXIT},
+    {'o', TILE_COIN},       {'<', TILE_PUSH_LEFT},   {'>', TILE_PUSH_RIGHT}, {'^', TILE_PUSH_UP},
+    {'v', TILE_PUSH_DOWN},  {'#', TILE_WALL},        {'=', TILE_SLIPPERY}, {'~', TILE_ROUGH},
+};
+
 // The TileCode of a cell character, or -1 for a byte that is no cell character.
 int cellCode(int byte);
 
@@ -41,10 +52,6 @@ void freeLevel(LevelFile& level);
 // ones (taking ownership of the level's arrays), builds the wall mask and
 // coin list, puts the ball on the start cell and restarts the clocks.
 void installLevel(LevelFile& level);
-
-// Reads one joystick button; SDL_JoystickGetButton in the game, replaceable
-// so that tests can hold a button of a joystick that is not there.
-extern Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button);
 
 // The title of a level file without sections in place of its file name, for
 // a platform that plays a file under another name; nullptr: the file name.

@@ -5,8 +5,6 @@
 
 namespace {
 
-const int FRAME_W = 320;
-const int FRAME_H = 240;
 const int GLYPH_SLOTS = 256;
 
 inline const Uint32* fontRow(const SDL_Surface* font, int row)
@@ -14,28 +12,14 @@ inline const Uint32* fontRow(const SDL_Surface* font, int row)
     return static_cast<const Uint32*>(font->pixels) + static_cast<unsigned>(row) * (font->pitch / 4u);
 }
 
-// Each mode blends one pixel (put); the two that text uses also blend four
-// side by side (putFour) where the machine has vector registers.
+// Each mode blends one pixel of ink into the pixel under it.
 struct Average {
-    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAverage(ink, under); }
-#if defined(__SSE2__)
-    static __m128i putFour(__m128i ink, __m128i under)
-    {
-        // The average rounded up, less the half that rounding added:
-        // (a + b) / 2 per channel, with bits 24-31 cleared.
-        const __m128i up = _mm_avg_epu8(ink, under);
-        const __m128i odd = _mm_and_si128(_mm_xor_si128(ink, under), _mm_set1_epi8(1));
-        return _mm_and_si128(_mm_sub_epi8(up, odd), _mm_set1_epi32(0xFFFFFF));
-    }
-#endif
 };
 struct AddSaturate {
-    static const bool FOUR = false;
     static Uint32 put(Uint32 ink, Uint32 under) { return blendAddSaturate(ink, under); }
 };
 struct Shadow {
-    static const bool FOUR = true;
     static Uint32 put(Uint32 ink, Uint32 under)
     {
         // Grey ink, the usual kind, darkens all three channels by one
@@ -44,26 +28,99 @@ struct Shadow {
             return multiplyGrey(under, 255u - (ink & 0xFFu));
         return blendMultiply(ink ^ 0xFFFFFFu, under);
     }
+};
+// The shadow of a glyph whose ink is all grey.
+struct ShadowGrey {
+    static Uint32 put(Uint32 ink, Uint32 under) { return multiplyGrey(under, 255u - (ink & 0xFFu)); }
+};
+struct Copy {
+    static Uint32 put(Uint32 ink, Uint32) { return ink; }
+};
+
+// The portable row: one pixel a step; where a word has no ink the screen
+// keeps its pixel.
+template <class Mode>
+inline void blendRowByPixel(const Uint32* ink, Uint32* out, int j, int end)
+{
+    for (; j < end; ++j) {
+        const Uint32 g = ink[j];
+        if (g != 0)
+            out[j] = Mode::put(g, out[j]);
+    }
+}
+
 #if defined(__SSE2__)
-    static __m128i putFour(__m128i ink, __m128i under)
+
+// With vector registers the two modes that text uses also blend four pixels
+// side by side (the shadow's grey and plain kinds alike).
+template <class Mode>
+struct FourPixels {
+    static const bool EXIST = false;
+};
+template <>
+struct FourPixels<Average> {
+    static const bool EXIST = true;
+    static __m128i put(__m128i ink, __m128i under)
+    {
+        // The average rounded up, less the half that rounding added:
+        // (a + b) / 2 per channel, with bits 24-31 cleared.
+        const __m128i up = _mm_avg_epu8(ink, under);
+        const __m128i odd = _mm_and_si128(_mm_xor_si128(ink, under), _mm_set1_epi8(1));
+        return _mm_and_si128(_mm_sub_epi8(up, odd), _mm_set1_epi32(0xFFFFFF));
+    }
+};
+template <>
+struct FourPixels<Shadow> {
+    static const bool EXIST = true;
+    static __m128i put(__m128i ink, __m128i under)
     {
         // (ink ^ 0xFFFFFF) with its top byte cleared, as the blend wants.
         return blendMultiplyFour(under, _mm_andnot_si128(ink, _mm_set1_epi32(0xFFFFFF)));
     }
+};
+template <>
+struct FourPixels<ShadowGrey> : FourPixels<Shadow> {};
+
+// The vector row: four pixels a step over the glyph's whole width, which
+// goes faster than trimming it to the ink, then the rest one by one.
+template <class Mode>
+inline void blendRow(const Uint32* ink, Uint32* out, int j, int end)
+{
+    if constexpr (FourPixels<Mode>::EXIST) {
+        for (; j + 4 <= end; j += 4) {
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + j));
+            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+            const __m128i blank = _mm_cmpeq_epi32(g, _mm_setzero_si128());
+            const __m128i blended = FourPixels<Mode>::put(g, under);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                             _mm_or_si128(_mm_and_si128(blank, under), _mm_andnot_si128(blank, blended)));
+        }
+    }
+    blendRowByPixel<Mode>(ink, out, j, end);
+}
+
+// Rows four pixels a step skip no columns.
+template <class Mode>
+constexpr bool trimsRows()
+{
+    return !FourPixels<Mode>::EXIST;
+}
+
+#else
+
+template <class Mode>
+inline void blendRow(const Uint32* ink, Uint32* out, int j, int end)
+{
+    blendRowByPixel<Mode>(ink, out, j, end);
+}
+
+template <class Mode>
+constexpr bool trimsRows()
+{
+    return true;
+}
+
 #endif
-};
-// The shadow of a glyph whose ink is all grey.
-struct ShadowGrey {
-    static const bool FOUR = true;
-    static Uint32 put(Uint32 ink, Uint32 under) { return multiplyGrey(under, 255u - (ink & 0xFFu)); }
-#if defined(__SSE2__)
-    static __m128i putFour(__m128i ink, __m128i under) { return Shadow::putFour(ink, under); }
-#endif
-};
-struct Copy {
-    static const bool FOUR = false;
-    static Uint32 put(Uint32 ink, Uint32) { return ink; }
-};
 
 // Where each glyph cell holds ink, found while the glyphs are measured: the
 // font is read for its metrics once, and drawing then skips the rows above
@@ -102,13 +159,8 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
     Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + rowFirst) * screenStride +
                   (x + colFirst);
     const int count = colEnd - colFirst;
-    // The row's ink columns, counted from the first drawn column. Four
-    // pixels a step go faster over the glyph's whole width.
-#if defined(__SSE2__)
-    const bool trim = known && !Mode::FOUR;
-#else
-    const bool trim = known;
-#endif
+    // The row's ink columns, counted from the first drawn column.
+    const bool trim = known && trimsRows<Mode>();
     const int from = game.glyphLeft[k] + colFirst;
     for (int r = rowFirst; r < rowEnd; ++r, ink += fontStride, out += screenStride) {
         int j = 0;
@@ -120,25 +172,7 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
             if (glyphInk.end[k][r] - from < end)
                 end = glyphInk.end[k][r] - from;
         }
-#if defined(__SSE2__)
-        if constexpr (Mode::FOUR) {
-            // Four pixels a step; where a word has no ink the screen keeps
-            // its pixel.
-            for (; j + 4 <= end; j += 4) {
-                const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + j));
-                const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
-                const __m128i blank = _mm_cmpeq_epi32(g, _mm_setzero_si128());
-                const __m128i blended = Mode::putFour(g, under);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
-                                 _mm_or_si128(_mm_and_si128(blank, under), _mm_andnot_si128(blank, blended)));
-            }
-        }
-#endif
-        for (; j < end; ++j) {
-            const Uint32 g = ink[j];
-            if (g != 0)
-                out[j] = Mode::put(g, out[j]);
-        }
+        blendRow<Mode>(ink, out, j, end);
     }
 }
 
@@ -246,9 +280,9 @@ void drawGlyph(int x, int y, int ch, int mode)
     if (lock && SDL_LockSurface(font) < 0)
         return;
     switch (mode) {
-    case 0: blitGlyph<Average>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
-    case 1: blitGlyph<AddSaturate>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
-    case -1:
+    case GLYPH_AVERAGE: blitGlyph<Average>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
+    case GLYPH_ADD: blitGlyph<AddSaturate>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known); break;
+    case GLYPH_SHADOW:
         if (known && glyphInk.grey[k])
             blitGlyph<ShadowGrey>(font, k, x, y, rowFirst, rowEnd, colFirst, colEnd, known);
         else
@@ -265,8 +299,8 @@ void drawText(int x, int y, const char* text)
     const int halfCell = game.font->w / 2;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         const int code = *p;
-        drawGlyph(x + 1, y + 1, code, -1);
-        drawGlyph(x, y, code, 0);
+        drawGlyph(x + 1, y + 1, code, GLYPH_SHADOW);
+        drawGlyph(x, y, code, GLYPH_AVERAGE);
         if (code == 32)
             x += halfCell;
         else if (code > 32)

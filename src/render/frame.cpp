@@ -1,13 +1,13 @@
 #include "frame.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"
+#include "lines.h"
 #include "opening.h"
 #include "pixels.h"
 #include "tunnel.h"
@@ -17,7 +17,6 @@ namespace {
 const Uint32 BALL_BODY = 0x003F9F;
 const Uint32 BALL_FAR_DOTS = 0x7F7FFF;
 const Uint32 BALL_NEAR_DOTS = 0xFFFFFF;
-const int LINE_BYTES = 80;
 
 // Tile image of each cell code; -1 leaves the cell to the background.
 struct TileImages {
@@ -39,7 +38,6 @@ struct TileImages {
 };
 constexpr TileImages tileImages;
 
-// Float progress through the phase: 1 after one second.
 // Milliseconds played in this attempt, worked modulo 2^32 like the time in
 // a phase, so the clock's wrap cannot overflow it.
 int playTime()
@@ -48,9 +46,11 @@ int playTime()
                             static_cast<Uint32>(game.levelStartTime));
 }
 
+// Progress through a drop-in or a fall: 1 after one second, and no further.
 float progress(int inPhase)
 {
-    return static_cast<float>(inPhase) / 1000.0f;
+    const float p = static_cast<float>(inPhase) / 1000.0f;
+    return p > 1.0f ? 1.0f : p;
 }
 
 // Tunnel offsets that follow the camera across the board. A board without
@@ -62,18 +62,14 @@ void tunnelOffsets(float* x, float* y)
         *y = 120.0f;
         return;
     }
-    *x = (160.0f - game.cameraX) * 320.0f / static_cast<float>(game.levelWidth * 32);
-    *y = (120.0f - game.cameraY) * 240.0f / static_cast<float>(game.levelHeight * 32);
+    *x = (160.0f - game.cameraX) * static_cast<float>(FRAME_W) / static_cast<float>(game.levelWidth * CELL_SIZE);
+    *y = (120.0f - game.cameraY) * static_cast<float>(FRAME_H) / static_cast<float>(game.levelHeight * CELL_SIZE);
 }
 
 // The ball sinks from its place on the board into the tunnel's centre.
 void drawFallingBall(int inPhase, float offsetX, float offsetY)
 {
-    float p = progress(inPhase);
-    if (p > 1.0f) {
-        game.nextPhase = PHASE_GET_READY;
-        p = 1.0f;
-    }
+    const float p = progress(inPhase);
     const float k = (1.0f - p) * (1.0f - p);
     const int tx = static_cast<int>(320.0f - offsetX);
     const int ty = static_cast<int>(240.0f - offsetY);
@@ -90,14 +86,14 @@ void drawBoard()
         // Every cell of a row has the same top on screen, so one test
         // rejects all the tiles of a row wholly above or below the frame;
         // in the other rows drawTile rejects what lies left or right of it.
-        const int y = static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
+        const int y = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
         if (tileOutsideFrame(0, y))
             continue;
         for (int column = 0; column < width; ++column) {
             const int index = tileImages.index[cell[column]];
             if (index < 0)
                 continue;
-            drawTile(static_cast<int>(static_cast<float>(column * 32) + game.cameraX), y, index);
+            drawTile(static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX), y, index);
         }
     }
 }
@@ -115,18 +111,13 @@ void drawCoins()
     }
 }
 
-void drawPlayerBall(int inPhase)
+void drawPlayerBall(int inPhase, Phase phase)
 {
     const int cx = static_cast<int>(game.ballX + game.cameraX);
     const int cy = static_cast<int>(game.ballY + game.cameraY);
-    if (game.phase == PHASE_GET_READY) {
+    if (phase == PHASE_GET_READY) {
         // The drop-in: large and spinning at first, landing at radius 12.
-        float p = progress(inPhase);
-        if (p > 1.0f) {
-            game.nextPhase = PHASE_GO;
-            p = 1.0f;
-        }
-        const float u = 1.0f - p;
+        const float u = 1.0f - progress(inPhase);
         drawBall(cx, cy, static_cast<int>(u * u * 200.0f + 12.0f), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS,
                  u * 0.4f, u * 3.1415927f);
         return;
@@ -140,54 +131,32 @@ void drawResultLines(int inPhase)
 {
     char line[LINE_BYTES];
     if (inPhase > 500) {
+        // Not the score's bonus, on purpose: the score took 100 plus 25 for
+        // each second left counting the one under way, from the clock at the
+        // step that reached the exit; this line shows the time at the end of
+        // that step and 25 for each whole second left after it, without the
+        // 100. Within the limit it is 25 less than the seconds part scored.
         const float elapsed = static_cast<float>(playTime()) / 1000.0f;
         int bonus = 25 * static_cast<int>(static_cast<float>(game.timeLimit) - elapsed);
         if (bonus < 0)
             bonus = 0;
-        std::snprintf(line, sizeof line, "Time:%0.2fs Bonus:%d", static_cast<double>(elapsed), bonus);
+        formatResultTimeLine(line, sizeof line, elapsed, bonus);
         drawText(160, 140, line);
     }
     if (inPhase > 1000) {
         // A board without coins left nothing uncollected.
         const int percent = game.coinCount > 0 ? 100 * game.coinsTaken / game.coinCount : 100;
-        std::snprintf(line, sizeof line, "Coins:%d%%", percent);
+        formatCoinsLine(line, sizeof line, percent);
         drawText(160, 160, line);
     }
     if (inPhase > 2000 && inPhase % 2000 > 500)
         drawText(100, 200, "Hit Start for next level!");
 }
 
-} // namespace
-
-void drawStatusLines()
+// Everything the frame shows, from the record as the frame's update left it;
+// the caller holds the screen locked.
+void paintFrame(int now, int inPhase, Phase phase)
 {
-    char line[LINE_BYTES];
-    // snprintf cuts a line that would not fit, such as one with a long title.
-    std::snprintf(line, sizeof line, "'%s', time limit:%ds", game.levelName, game.timeLimit);
-    drawText(5, 5, line);
-    std::snprintf(line, sizeof line, "Score:%d", game.score);
-    drawText(5, 22, line);
-    int left = game.timeLimit - playTime() / 1000;
-    if (left < 0)
-        left = 0;
-    std::snprintf(line, sizeof line, "Time:%d", left);
-    drawText(5, 39, line);
-}
-
-void drawFrame()
-{
-    const int now = readTicks();
-    if (game.phase == PHASE_PLAYING)
-        stepPhysics(now);
-    SDL_Surface* screen = game.screen;
-    const bool lock = SDL_MUSTLOCK(screen);
-    if (lock && SDL_LockSurface(screen) < 0)
-        return;
-    // Worked modulo 2^32, so a phase that spans the clock's wrap to negative
-    // times still measures right and never overflows.
-    const int inPhase =
-        static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
-
     float offsetX;
     float offsetY;
     tunnelOffsets(&offsetX, &offsetY);
@@ -199,30 +168,79 @@ void drawFrame()
 
     // The falling ball goes under the board: it shows only through holes and
     // around the board's edge.
-    if (game.phase == PHASE_FALLING)
+    if (phase == PHASE_FALLING)
         drawFallingBall(inPhase, offsetX, offsetY);
     drawBoard();
     drawCoins();
-    if (game.phase != PHASE_FALLING)
-        drawPlayerBall(inPhase);
-    game.rollDistance = 0;
+    if (phase != PHASE_FALLING)
+        drawPlayerBall(inPhase, phase);
 
     drawStatusLines();
-    if (game.phase == PHASE_GET_READY || game.phase == PHASE_GO)
+    if (phase == PHASE_GET_READY || phase == PHASE_GO)
         drawText(200, 140, "Get ready!");
-    if (game.phase == PHASE_GO) {
+    if (phase == PHASE_GO)
         drawText(230, 160, "Go!");
-        if (inPhase > 500)
-            game.nextPhase = PHASE_PLAYING;
-    }
-    if (game.phase == PHASE_FALLING)
+    if (phase == PHASE_FALLING)
         drawText(200, 140, "Fall off!");
-    if (game.phase == PHASE_FINISHED) {
+    if (phase == PHASE_FINISHED) {
         drawText(160, 120, "Level finished!");
         drawResultLines(inPhase);
     }
+}
+
+// The frame is drawn: the roll the physics summed for it has been shown.
+void finishFrame()
+{
+    game.rollDistance = 0;
+}
+
+void showFrame(SDL_Surface* screen)
+{
+    SDL_UpdateRect(screen, 0, 0, FRAME_W, FRAME_H);
+}
+
+} // namespace
+
+void drawStatusLines()
+{
+    char line[LINE_BYTES];
+    formatTitleLine(line, sizeof line, game.levelName, game.timeLimit);
+    drawText(5, 5, line);
+    formatScoreLine(line, sizeof line, game.score);
+    drawText(5, 22, line);
+    int left = game.timeLimit - playTime() / 1000;
+    if (left < 0)
+        left = 0;
+    formatTimeLeftLine(line, sizeof line, left);
+    drawText(5, 39, line);
+}
+
+// Update, then paint, then show.
+void drawFrame()
+{
+    // The update: the physics catches up with the clock while playing, and
+    // the timers of the timed phases request what follows. The phase itself
+    // changes only between frames (enterPhase).
+    const int now = readTicks();
+    if (game.phase == PHASE_PLAYING)
+        stepPhysics(now);
+    SDL_Surface* screen = game.screen;
+    const bool lock = SDL_MUSTLOCK(screen);
+    // A screen that cannot be locked skips the frame: nothing is drawn, and
+    // the phase timers wait for a frame that is.
+    if (lock && SDL_LockSurface(screen) < 0)
+        return;
+    // Play ends at the exit or in a fall and a finished level waits for the
+    // player; the other phases run on timers.
+    const Phase phase = game.phase;
+    const int inPhase = timeInPhase(now);
+    if (phase != PHASE_PLAYING && phase != PHASE_FINISHED)
+        requestTimedPhase(inPhase);
+
+    paintFrame(now, inPhase, phase);
+    finishFrame();
 
     if (lock)
         SDL_UnlockSurface(screen);
-    SDL_UpdateRect(screen, 0, 0, 320, 240);
+    showFrame(screen);
 }

@@ -1,4 +1,5 @@
-// One whole frame: physics, tunnel, board, coins, ball, text.
+// One whole frame: the update (the physics while playing, the phase timers),
+// the painting (tunnel, board, coins, ball, text), then showing it.
 #ifndef ROLLAWAY_FRAME_H
 #define ROLLAWAY_FRAME_H
 

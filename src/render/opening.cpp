@@ -5,18 +5,15 @@
 
 namespace {
 
-const int FRAME_W = 320;
-const int FRAME_H = 240;
-
 // A cell's corner on screen, converted as the board is drawn.
 inline int cellLeft(int column)
 {
-    return static_cast<int>(static_cast<float>(column * 32) + game.cameraX);
+    return static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX);
 }
 
 inline int cellTop(int row)
 {
-    return static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
+    return static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
 }
 
 // Tiles are only drawn when the board has cells and the sheet needs no
@@ -28,26 +25,6 @@ bool tilesCanCover()
 }
 
 } // namespace
-
-void markShownTunnelPixels(bool* shows)
-{
-    for (int i = 0; i < FRAME_W * FRAME_H; ++i)
-        shows[i] = true;
-    if (!tilesCanCover())
-        return;
-    for (int row = 0; row < game.levelHeight; ++row) {
-        for (int column = 0; column < game.levelWidth; ++column) {
-            if (game.tiles[row * game.levelWidth + column] == TILE_VOID)
-                continue;
-            const long long left = static_cast<int>(static_cast<float>(column * 32) + game.cameraX);
-            const long long top = static_cast<int>(static_cast<float>(row * 32) + game.cameraY);
-            for (long long y = top; y < top + 32; ++y)
-                for (long long x = left; x < left + 32; ++x)
-                    if (x >= 0 && x < FRAME_W && y >= 0 && y < FRAME_H)
-                        shows[FRAME_W * y + x] = false;
-        }
-    }
-}
 
 void openWholeScreen(TunnelOpening* opening)
 {
@@ -85,7 +62,7 @@ void findTunnelOpening(TunnelOpening* opening)
         if (rows == MAX_ROWS)
             return;
         top[rows] = y < 0 ? 0 : y;
-        bottom[rows] = y > FRAME_H - 32 ? FRAME_H : y + 32;
+        bottom[rows] = y > FRAME_H - CELL_SIZE ? FRAME_H : y + CELL_SIZE;
         rowOf[rows++] = row;
     }
     if (rows == 0)
@@ -104,7 +81,7 @@ void findTunnelOpening(TunnelOpening* opening)
         if (columns == MAX_COLUMNS)
             return;
         left[columns] = x < 0 ? 0 : x;
-        right[columns] = x > FRAME_W - 32 ? FRAME_W : x + 32;
+        right[columns] = x > FRAME_W - CELL_SIZE ? FRAME_W : x + CELL_SIZE;
         columnOf[columns++] = column;
     }
     if (columns == 0)

@@ -25,17 +25,14 @@ struct TunnelOpening {
     OpenSpan span[MAX_SPANS];
 };
 
-// The rule, in its plain form: the tunnel pixel (x, y) of the 320x240 frame
-// is drawn unless the tile of a board cell that is not TILE_VOID covers it,
-// placed as the board is drawn (the cell's top-left corner at
-// trunc(column * 32 + cameraX), trunc(row * 32 + cameraY)). A tile sheet
-// that must be locked may fail to lock, and then no tile is drawn: it
-// covers nothing. Sets shows[320 * y + x] for each of the 76800 pixels.
-void markShownTunnelPixels(bool* shows);
-
-// The same rule worked out once per frame, per row of cells: every pixel
-// the rule shows lies in the opening. The opening may show more (a board
-// too oddly placed to be worth the work shows the whole screen), never less.
+// The rule: the tunnel pixel (x, y) of the frame is drawn unless the tile
+// of a board cell that is not TILE_VOID covers it, placed as the board is
+// drawn (the cell's top-left corner at trunc(column * 32 + cameraX),
+// trunc(row * 32 + cameraY)); a tile sheet that must be locked may fail to
+// lock, and then no tile is drawn: it covers nothing. Worked out once per
+// frame, per row of cells: every pixel the rule shows lies in the opening.
+// The opening may show more (a board too oddly placed to be worth the work
+// shows the whole screen), never less.
 void findTunnelOpening(TunnelOpening* opening);
 
 // The whole screen as one band of one span.

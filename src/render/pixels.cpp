@@ -7,10 +7,6 @@
 
 namespace {
 
-// Everything is drawn into the fixed 320x240 frame, whatever the surface size.
-const int FRAME_W = 320;
-const int FRAME_H = 240;
-
 inline Uint32* rowOf(SDL_Surface* surface, int y)
 {
     return static_cast<Uint32*>(surface->pixels) + static_cast<unsigned>(y) * (surface->pitch / 4u);
@@ -70,25 +66,25 @@ void drawTile(int x, int y, int index)
     // rows from the top and bottom.
     int dx = x;
     int sx = 0;
-    int width = 32;
+    int width = CELL_SIZE;
     if (x < 0) {
-        width = 32 + x;
+        width = CELL_SIZE + x;
         sx = -x;
         dx = 0;
     }
     if (dx + width >= FRAME_W)
         width = FRAME_W - dx;
     const int first = y < 0 ? -y : 0;
-    const int end = y > FRAME_H - 32 ? FRAME_H - y : 32;
-    const Uint32* from = rowOf(sheet, 32 * index + first) + sx;
+    const int end = y > FRAME_H - CELL_SIZE ? FRAME_H - y : CELL_SIZE;
+    const Uint32* from = rowOf(sheet, CELL_SIZE * index + first) + sx;
     const unsigned fromStride = sheet->pitch / 4u;
     Uint32* to = rowOf(game.screen, y + first) + dx;
     const unsigned toStride = game.screen->pitch / 4u;
-    if (width == 32) {
-        // Whole rows: a fixed run of 32 words the compiler copies in place,
+    if (width == CELL_SIZE) {
+        // Whole rows: a fixed run of words the compiler copies in place,
         // with no test for overlap (the sheet is never the screen).
         for (int i = first; i < end; ++i, from += fromStride, to += toStride)
-            std::memcpy(to, from, 32 * 4);
+            std::memcpy(to, from, CELL_SIZE * 4);
     } else {
         for (int i = first; i < end; ++i, from += fromStride, to += toStride)
             std::memcpy(to, from, static_cast<size_t>(width) * 4);

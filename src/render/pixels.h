@@ -4,6 +4,8 @@
 
 #include "SDL.h"
 
+#include "../game/game.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -77,7 +79,7 @@ void drawTile(int x, int y, int index);
 // one test that rejects a tile off the screen.
 inline bool tileOutsideFrame(int x, int y)
 {
-    return x <= -32 || x >= 320 || y <= -32 || y >= 240;
+    return x <= -CELL_SIZE || x >= FRAME_W || y <= -CELL_SIZE || y >= FRAME_H;
 }
 
 #endif

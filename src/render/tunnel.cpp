@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-
 #include "../game/game.h"
 #include "pixels.h"
 
@@ -269,7 +268,8 @@ void clampTunnelWindow(int* offsetX, int* offsetY)
 
 namespace {
 
-TunnelRow tunnelRow = shadeTunnelRow;
+// The tests' switch to the handset's rows on a machine that has vector ones.
+bool portableRows = false;
 
 // The spans of every band, each drawn by row(out, map, shade, count).
 template <class Row>
@@ -450,56 +450,112 @@ void forgetTunnelTexture()
     kept.split = -1;
 }
 
-void useTunnelRow(TunnelRow row)
+void usePortableTunnel(bool portable)
 {
-    tunnelRow = row;
+    portableRows = portable;
 }
 
-void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+namespace {
+
+// The three ways of drawing the tunnel's rows.
+enum TunnelRows {
+    // Each entry moved on by the time in the row itself, reading the
+    // texture's own rows (vector registers, rows 256 pixels apart).
+    ROWS_MOVED,
+    // The texture moved on by the time once for the whole frame, so that
+    // each pixel's texel is the one its map entry names (vector registers).
+    ROWS_SHIFTED,
+    // The texture kept between frames and brought up to each frame's time:
+    // the portable rows, the handset's.
+    ROWS_KEPT,
+};
+
+int bandWidth(const TunnelOpening& opening, const OpenBand& band)
+{
+    int width = 0;
+    for (int i = band.first; i < band.first + band.count; ++i)
+        width += opening.span[i].right - opening.span[i].left;
+    return width;
+}
+
+// The one spot that picks the path: the rows, and what they need to know
+// of the opening.
+#if defined(__SSE2__)
+
+// The pixels the opening shows.
+int countOpenPixels(const TunnelOpening& opening)
 {
     int pixels = 0;
     for (int b = 0; b < opening.bandCount; ++b) {
         const OpenBand& band = opening.band[b];
-        int width = 0;
-        for (int i = band.first; i < band.first + band.count; ++i)
-            width += opening.span[i].right - opening.span[i].left;
-        pixels += width * (band.bottom - band.top);
+        pixels += bandWidth(opening, band) * (band.bottom - band.top);
     }
+    return pixels;
+}
+
+// Moving each entry costs each pixel a little, so that over most of the
+// screen the shifted copy costs less.
+TunnelRows pickTunnelRows(int pixels)
+{
+    if (portableRows)
+        return ROWS_KEPT;
+    if (game.texture->pitch == TEXTURE_SIDE * 4 && 3 * pixels <= 2 * FRAME_W * FRAME_H)
+        return ROWS_MOVED;
+    return ROWS_SHIFTED;
+}
+
+#else
+
+// The kept rows need to know only whether the opening shows any pixel: 1
+// at the first band that shows some, else 0.
+int countOpenPixels(const TunnelOpening& opening)
+{
+    for (int b = 0; b < opening.bandCount; ++b) {
+        const OpenBand& band = opening.band[b];
+        if (bandWidth(opening, band) * (band.bottom - band.top) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+TunnelRows pickTunnelRows(int)
+{
+    return ROWS_KEPT;
+}
+
+#endif
+
+} // namespace
+
+void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& opening)
+{
     // A board over the whole screen leaves nothing to draw, not even the
     // moved texture.
+    const int pixels = countOpenPixels(opening);
     if (pixels == 0)
         return;
     clampTunnelWindow(&offsetX, &offsetY);
-#if defined(__SSE2__)
-    // Rows 256 pixels apart: each entry moved on by the time in the row
-    // itself, and no moved copy of the texture. Each pixel pays a little
-    // for it, so that over most of the screen the copy costs less.
-    const SDL_Surface* texture = game.texture;
-    if (texture->pitch == TEXTURE_SIDE * 4 && tunnelRow != shadeTunnelRowPortable && 3 * pixels <= 2 * 320 * 240) {
-        const Uint32* texels = static_cast<const Uint32*>(texture->pixels);
+    switch (pickTunnelRows(pixels)) {
+    case ROWS_MOVED: {
+        const Uint32* texels = static_cast<const Uint32*>(game.texture->pixels);
         const unsigned move = (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
         drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
             shadeTunnelRowMoved(out, map, shade, texels, count, move);
         });
-        return;
+        break;
     }
-#endif
-#if defined(__SSE2__)
-    if (tunnelRow == shadeTunnelRowPortable)
-#endif
-    {
+    case ROWS_SHIFTED: {
+        static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
+        shiftTunnelTexture(block, time);
+        drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
+            shadeTunnelRow(out, map, shade, block, count);
+        });
+        break;
+    }
+    case ROWS_KEPT:
         drawKeptOpening(time, offsetX, offsetY, opening);
-        return;
+        break;
     }
-#if defined(__SSE2__)
-    // The texture moved on by the time, once for the whole frame, so that
-    // each pixel's texel is the one its map entry names.
-    static Uint32 block[TEXTURE_SIDE * TEXTURE_SIDE];
-    shiftTunnelTexture(block, time);
-    drawSpans(opening, offsetX, offsetY, [](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
-        shadeTunnelRow(out, map, shade, block, count);
-    });
-#endif
 }
 
 void drawTunnel(int time, int offsetX, int offsetY)

@@ -34,17 +34,16 @@ void shadeTunnelRowPortable(Uint32* out, const Uint16* map, const Uint32* shade,
 void shadeTunnelRowMoved(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* texels, int count,
                          unsigned move);
 
-// The row drawTunnel uses: shadeTunnelRow (with shadeTunnelRowMoved where
-// that is faster) unless told to use shadeTunnelRowPortable, as the tests do
-// to run the handset's path here (the kept texture and its own row, which
-// the machines without SSE2 always take); any other row counts as
-// shadeTunnelRow.
 // The portable path keeps the moved texture between frames and brings it up
 // to each frame's time: a change of game.texture's surface, pixels or pitch
 // is noticed, a change of its pixels in place, or a new surface where the
 // old one was, is not. Who changes the texture calls this.
 void forgetTunnelTexture();
+// The type of the row routines above that read a moved copy.
 typedef void (*TunnelRow)(Uint32* out, const Uint16* map, const Uint32* shade, const Uint32* block, int count);
-void useTunnelRow(TunnelRow row);
+// With true, drawTunnel takes the portable path (the kept texture and its
+// own rows, which machines without vector registers always take) even
+// where vector rows exist, as the tests do to run the handset's path here.
+void usePortableTunnel(bool portable);
 
 #endif

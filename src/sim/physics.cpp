@@ -7,11 +7,11 @@
 #include <climits>
 #include <cmath>
 
+#include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "cell.h"
 #include "walls.h"
-
-Sint16 (*readJoystickAxis)(SDL_Joystick* joystick, int axis) = SDL_JoystickGetAxis;
 
 namespace {
 
@@ -24,6 +24,8 @@ void addScore(long long points)
 
 // Bonus for reaching the exit: 25 per whole second left, never below 0,
 // plus 100. Worked in 64 bits so no clock or time limit can overflow it.
+// The results screen's "Bonus" is worked out apart, and differently on
+// purpose: see drawResultLines.
 long long exitBonus()
 {
     const long long elapsed =
@@ -67,11 +69,11 @@ bool runStep()
     bool finished = false;
     switch (tile) {
     case TILE_VOID:
-        game.nextPhase = PHASE_FALLING;
+        requestFall();
         break;
     case TILE_EXIT:
         addScore(exitBonus());
-        game.nextPhase = PHASE_FINISHED;
+        requestFinish();
         finished = true;
         break;
     case TILE_PUSH_LEFT:
@@ -132,7 +134,7 @@ bool runStep()
     const float right = static_cast<float>(32LL * game.levelWidth);
     const float bottom = static_cast<float>(32LL * game.levelHeight);
     if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f)
-        game.nextPhase = PHASE_FALLING;
+        requestFall();
 
     collectCoins();
     return finished;
@@ -143,7 +145,7 @@ bool runStep()
 void stepPhysics(int now)
 {
     if (now <= game.simClock) {
-        SDL_Delay(1);
+        restBriefly();
         return;
     }
     // Every step that is due runs, however many, until one finds the ball on

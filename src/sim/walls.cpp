@@ -15,8 +15,8 @@ void localPosition(float& localX, float& localY)
 {
     const int column = static_cast<int>(game.ballX * 0.03125f);
     const int row = static_cast<int>(game.ballY * 0.03125f);
-    localX = game.ballX - static_cast<float>(column * 32);
-    localY = game.ballY - static_cast<float>(row * 32);
+    localX = game.ballX - static_cast<float>(column * CELL_SIZE);
+    localY = game.ballY - static_cast<float>(row * CELL_SIZE);
 }
 
 // One corner point at (dx, dy) from the centre: inside the ball's reach it
@@ -52,8 +52,8 @@ void collideWalls()
     if (mask == 0)
         return;
 
-    float localX = game.ballX - static_cast<float>(column * 32);
-    float localY = game.ballY - static_cast<float>(row * 32);
+    float localX = game.ballX - static_cast<float>(column * CELL_SIZE);
+    float localY = game.ballY - static_cast<float>(row * CELL_SIZE);
     float pushX = 0.0f;
     float pushY = 0.0f;
     bool hit = false;

@@ -5,9 +5,10 @@
 //   <ms> <keys>      keys held from <ms> after play begins; keys is "-" or
 //                    any of L R U D (left, right, up, down)
 //
-// Header-only, so that tests and tools can share it.
-#ifndef ROLLAWAY_SOLUTION_H
-#define ROLLAWAY_SOLUTION_H
+// Written by levelsolve, read by snapshot and the tests. Header-only, as
+// every file of tools/ is a program of its own.
+#ifndef ROLLAWAY_INPUT_SCRIPT_H
+#define ROLLAWAY_INPUT_SCRIPT_H
 
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,32 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
     }
     std::fclose(file);
     return ok;
+}
+
+// The keys of a script line: "-" for none, else the held ones in L R U D order.
+inline std::string scriptKeys(bool left, bool right, bool up, bool down)
+{
+    std::string text;
+    if (left) text += 'L';
+    if (right) text += 'R';
+    if (up) text += 'U';
+    if (down) text += 'D';
+    return text.empty() ? "-" : text;
+}
+
+// The first line, which records what the script does; the tests hold the
+// level to its time and coins.
+inline void writeScriptRecord(std::FILE* out, const char* fileName, const char* title, int timeLimit, int exitMs,
+                              int coinsTaken, int coinCount)
+{
+    std::fprintf(out, "# %s \"%s\" (time limit %d s): reaches the exit %d ms into play, taking %d of %d coins.\n",
+                 fileName, title, timeLimit, exitMs, coinsTaken, coinCount);
+}
+
+// One line: the keys held from `ms` after play begins.
+inline void writeScriptMove(std::FILE* out, int ms, bool left, bool right, bool up, bool down)
+{
+    std::fprintf(out, "%d %s\n", ms, scriptKeys(left, right, up, down).c_str());
 }
 
 // Sets the game's four key flags to what the script holds at `ms` after play

@@ -1,15 +1,14 @@
-#include "frame_scale.h"
+#include "desktop_scale.h"
 
 #include <cstring>
+
+#include "../game/game.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-const int FRAME_W = 320;
-const int FRAME_H = 240;
 
 // One frame row widened: every pixel written N times.
 template <int N>

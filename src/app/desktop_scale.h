@@ -1,6 +1,7 @@
-// Whole-pixel scaling of the 320x240 frame into a larger 32-bit surface.
-#ifndef ROLLAWAY_FRAME_SCALE_H
-#define ROLLAWAY_FRAME_SCALE_H
+// The desktop window's whole-pixel scaling of the 320x240 frame into a
+// larger 32-bit surface.
+#ifndef ROLLAWAY_DESKTOP_SCALE_H
+#define ROLLAWAY_DESKTOP_SCALE_H
 
 #include "SDL.h"
 

@@ -1,3 +1,5 @@
+// Reading a level file and putting it into play: the board, the time limit
+// and title, the limits, bad files, and the record a load leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "game/clock.h"
+#include "game/input.h"
 #include "level/level.h"
 #include "level_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SDL.h"
-#include "app/frame_scale.h"
+#include "app/desktop_scale.h"
 #include "game/game.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "sim/physics.h"
-#include "solution.h"
+#include "../tools/input_script.h"
 
 namespace {
 
