@@ -44,5 +44,5 @@ fi
 
 OUT=$BUILD/browser-out
 rm -rf "$OUT"
-NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB" "$BUILD/snapshot" "$SRC/data" \
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM"

@@ -189,6 +189,11 @@ EMSCRIPTEN_KEEPALIVE int rollawayLevelNumber()
     return game.levelNumber;
 }
 
+EMSCRIPTEN_KEEPALIVE float rollawayBallX()
+{
+    return game.ballX;
+}
+
 // With Module.heldClock set: one pass of the main loop at time ms; 0 once the
 // game asked to quit.
 EMSCRIPTEN_KEEPALIVE int rollawayRunPassAt(int ms)
