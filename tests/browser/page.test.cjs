@@ -506,7 +506,7 @@ async function checkPhoneLayout(page, width, height) {
           layout.overlapping === 0 && layout.small === 0 && layout.buttons >= 4 &&
           (standing ? layout.under : layout.beside) && !layout.scrolls && layout.touchHint && !layout.keysHint,
           JSON.stringify(layout));
-    if (process.env.ROLLAWAY_PHONE_SCREENSHOTS)
+    if (process.env.ROLLAWAY_PHONE_SCREENSHOTS && (width === 390 || height === 390))
         await page.screenshot({ path: path.join(process.env.ROLLAWAY_PHONE_SCREENSHOTS,
                                                 `phone-${standing ? 'portrait' : 'landscape'}.png`) });
 }
@@ -540,8 +540,10 @@ async function playAsPhone(browser, site, server, blocked) {
     await mustWaitFor(page, 'the service worker', () => navigator.serviceWorker.ready.then(() => true), null, 20000);
 
     await inPhase(page, PHASE.GO, 'Go', 5000);
-    await checkPhoneLayout(page, 844, 390);
-    await checkPhoneLayout(page, 390, 844);
+    // Lying and standing, the smallest and largest sizes the page is made
+    // for; the phone's own size last.
+    for (const [width, height] of [[844, 390], [640, 360], [2560, 1440], [360, 640], [390, 844]])
+        await checkPhoneLayout(page, width, height);
 
     // Drag right, held; then a tap goes on.
     const [x, y] = await centreOf(page, '#canvas');
@@ -553,7 +555,20 @@ async function playAsPhone(browser, site, server, blocked) {
     await finger.tap(x, y);
     check('a tap then shows level 1\'s "Get ready!"', await waitFor(page, 'level 1, Get ready',
           () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+    // A second finger, while the first rests on the game, steers nothing.
     await inPhase(page, PHASE.PLAYING, 'play in level 1', 5000);
+    const touchPoints = dx => [{ x, y, id: 1 }, { x: x + dx, y: y + 20, id: 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: touchPoints(0) });
+    const twoDown = await gameState(page);
+    for (const dx of [20, 40, 60])
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touchPoints(dx) });
+    await animationFrames(page, 20);
+    const twoMoved = await gameState(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    check('a second finger is ignored while the first is down', twoMoved.ballX === twoDown.ballX &&
+          twoMoved.passes > twoDown.passes, `${twoDown.ballX} -> ${twoMoved.ballX}`);
+
     // The pause button by touch, then a tap on the paused game.
     const [px, py] = await centreOf(page, '#pause');
     await finger.tap(px, py);
