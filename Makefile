@@ -84,6 +84,7 @@ PORT ?= 8000
 web:
 	@WITH_WEB=1 ./scripts/install-deps
 	JOBS=$(JOBS) ./scripts/build-web build-web
+	@echo "The page to publish, and nothing else: build-web/site/ (make serve shows it)"
 
 serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory build-web/site $(PORT)

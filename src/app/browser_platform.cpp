@@ -88,16 +88,16 @@ void followPage()
         }
         return;
     }
-    if (gamePaused())
-        return;
-    pauseGame();
-    pausedByPage = true;
     // The keys let go outside the page never reach the game.
     game.keyLeft = 0;
     game.keyRight = 0;
     game.keyUp = 0;
     game.keyDown = 0;
     EM_ASM({ if (Module.controlsLost) Module.controlsLost(); });
+    if (gamePaused())
+        return;
+    pauseGame();
+    pausedByPage = true;
 }
 
 EM_BOOL focusChanged(int, const EmscriptenFocusEvent*, void*)

@@ -174,12 +174,13 @@ async function mustWaitFor(page, what, fn, arg, timeout = 10000) {
 }
 
 // Lets the page draw n animation frames: time for the game to have moved,
-// were it running.
+// were it running. At most 20 s.
 function animationFrames(page, n) {
-    return page.evaluate(n => new Promise(resolve => {
+    return page.evaluate(n => new Promise((resolve, reject) => {
         let left = n;
         const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
         requestAnimationFrame(next);
+        setTimeout(() => reject(new Error(`waited 20 s for ${n} animation frames, ${left} still to come`)), 20000);
     }), n);
 }
 
@@ -617,6 +618,23 @@ async function playAsPhone(browser, site, server, blocked) {
     await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: 20 });
     check('tilting right, once the switch is on, finishes level 0',
           await inPhase(page, PHASE.FINISHED, 'level 0 finished by tilt', 15000));
+
+    // Lying on its side (the screen turned a quarter counter-clockwise), the
+    // phone's top edge rising is the game's right.
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+                                                           screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    await page.reload();
+    await gameLoaded(page);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 10, gamma: 0 });
+    await mustWaitFor(page, 'the level pose, lying', () => window.pose && window.pose.beta === 10, null, 5000);
+    await mustWaitFor(page, 'the screen turned', () => screen.orientation.angle === 90, null, 5000);
+    const [lx, ly] = await centreOf(page, '#tilt');
+    await finger.tap(lx, ly);
+    await inPhase(page, PHASE.PLAYING, 'play', 5000);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 30, gamma: 0 });
+    check('tilt follows the screen turned on its side',
+          await inPhase(page, PHASE.FINISHED, 'level 0 finished by tilt, lying', 15000));
+    await cdp.send('Emulation.clearDeviceMetricsOverride');
 
     // A new build, with the network back: served after a reload.
     await context.setOffline(false);
