@@ -4,7 +4,7 @@
 #   PREFIX/share/games/rollaway/               levels and images
 #   PREFIX/share/applications/, metainfo/      the menu entry and its AppStream data
 #   PREFIX/share/icons/hicolor/NxN/apps/       the icon in six sizes (drawn by makeart)
-#   PREFIX/share/man/man6, man1                the manual pages
+#   PREFIX/share/man/man6, man5, man1          the manual pages
 # `cmake --install BUILD --prefix P` and `make install PREFIX=P DESTDIR=D` use it.
 include(GNUInstallDirs)
 
@@ -65,6 +65,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/${ROLLAWAY_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/levelcheck.1 ${CMAKE_SOURCE_DIR}/docs/man/levelsolve.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway-levels.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
 # The package test skips itself (77) where the packaging tools are missing,
 # and builds the game once more: give it two of the jobs.

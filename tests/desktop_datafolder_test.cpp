@@ -1,12 +1,17 @@
 // The installed game's data folder is found beside the program, and only
-// when it holds the levels; a build-tree program finds none.
+// when it holds the levels; a build-tree program finds none, but uses its
+// source tree's images for levels that have none. A level file given to
+// play is linked as level0.txt from a private folder that goes at exit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <climits>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/desktop_datafolder.h"
@@ -73,6 +78,63 @@ TEST(DataFolder, NoneForAProgramWithoutAFolder)
 TEST(DataFolder, NoneForABuildTreeProgram)
 {
     EXPECT_EQ(installedDataFolder(), nullptr);
+}
+
+TEST_F(InstallTree, ImagesAreAllThreeOrNone)
+{
+    makeDataFolder();
+    const std::string data = root + "/share/games/rollaway";
+    EXPECT_FALSE(holdsImages(data));
+    touch("/share/games/rollaway/texture17.bmp");
+    touch("/share/games/rollaway/tiles2.bmp");
+    EXPECT_FALSE(holdsImages(data)) << "no font.bmp";
+    touch("/share/games/rollaway/font.bmp");
+    EXPECT_TRUE(holdsImages(data));
+}
+
+TEST(DataFolder, ImagesOfTheSourceTreeForABuildTreeProgram)
+{
+    char source[PATH_MAX];
+    char beside[PATH_MAX];
+    ASSERT_NE(realpath(ROLLAWAY_SOURCE_DIR "/data", source), nullptr);
+    if (!realpath(ROLLAWAY_BINARY_DIR "/../data", beside) || std::string(beside) != source)
+        GTEST_SKIP() << "the build folder is not in the source tree";
+    ASSERT_NE(imagesFolder(), nullptr);
+    EXPECT_EQ(std::string(imagesFolder()), source);
+}
+
+TEST(LevelFileFolder, LinksTheFileAsLevelZeroAndGoesAtExit)
+{
+    const std::string level = "/nowhere/in particular/my level.txt";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        const std::string folder = makeLevelFileFolder(level, &error);
+        char target[PATH_MAX] = {};
+        const ssize_t n = readlink((folder + "/level0.txt").c_str(), target, sizeof target - 1);
+        const std::string report = folder + "\n" + (n > 0 ? std::string(target, n) : "no link: " + error) + "\n";
+        if (write(pipeEnds[1], report.data(), report.size()) < 0)
+            _exit(2);
+        std::exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        report.append(chunk, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string folder = report.substr(0, report.find('\n'));
+    ASSERT_FALSE(folder.empty()) << report;
+    EXPECT_EQ(report.substr(folder.size() + 1), level + "\n");
+    struct stat gone;
+    EXPECT_NE(stat(folder.c_str(), &gone), 0) << folder << " is still there after the exit";
 }
 
 } // namespace

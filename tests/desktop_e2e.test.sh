@@ -73,7 +73,7 @@ step "bad options end with 2 and one line, before any window"
 refused "an unknown option" "--bogus" --bogus
 refused "scale 0" "--scale" --scale 0
 refused "a frame rate that is no number" "--fps" --fps=fast
-refused "an argument" "level1.txt" level1.txt
+refused "a second level file" "b.txt" a.txt b.txt
 refused "a data folder that does not exist" "$WORK/nowhere" --data "$WORK/nowhere"
 
 step "missing files: the message and where to point the game"

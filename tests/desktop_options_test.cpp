@@ -22,7 +22,7 @@ void PrintTo(const CommandLine& c, std::ostream* os)
     *os << c.name;
 }
 
-DesktopOptions with(int scale, bool fullscreen, int fps, const char* data, int start)
+DesktopOptions with(int scale, bool fullscreen, int fps, const char* data, int start, const char* file = "")
 {
     DesktopOptions o;
     o.scale = scale;
@@ -30,6 +30,7 @@ DesktopOptions with(int scale, bool fullscreen, int fps, const char* data, int s
     o.fps = fps;
     o.dataDir = data;
     o.startLevel = start;
+    o.levelFile = file;
     return o;
 }
 
@@ -51,6 +52,7 @@ TEST_P(Options, AreReadOrRefused)
         EXPECT_EQ(parsed.options.fps, c.options.fps);
         EXPECT_EQ(parsed.options.dataDir, c.options.dataDir);
         EXPECT_EQ(parsed.options.startLevel, c.options.startLevel);
+        EXPECT_EQ(parsed.options.levelFile, c.options.levelFile);
         return;
     }
     EXPECT_NE(parsed.message.find(c.says), std::string::npos) << parsed.message;
@@ -85,8 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"UnknownWithValue", {"--zoom=2"}, BAD, DEFAULTS, "unknown option '--zoom'"},
         CommandLine{"ShortUnknown", {"-s", "2"}, BAD, DEFAULTS, "unknown option '-s'"},
         CommandLine{"Prefix", {"--sca", "2"}, BAD, DEFAULTS, "unknown option '--sca'"},
-        CommandLine{"Argument", {"level3.txt"}, BAD, DEFAULTS, "unexpected argument 'level3.txt'"},
-        CommandLine{"ArgumentAfterEnd", {"--", "x"}, BAD, DEFAULTS, "unexpected argument 'x'"},
+        CommandLine{"LevelFile", {"my level.txt"}, RUN, with(0, false, 60, "", 0, "my level.txt"), ""},
+        CommandLine{"LevelFileAmongOptions", {"--scale", "2", "a.txt", "--fps=30"}, RUN,
+                    with(2, false, 30, "", 0, "a.txt"), ""},
+        CommandLine{"LevelFileAfterEnd", {"--", "--odd.txt"}, RUN, with(0, false, 60, "", 0, "--odd.txt"), ""},
+        CommandLine{"LevelFileNamedDash", {"-"}, RUN, with(0, false, 60, "", 0, "-"), ""},
+        CommandLine{"TwoLevelFiles", {"a.txt", "b.txt"}, BAD, DEFAULTS, "unexpected argument 'b.txt'"},
+        CommandLine{"TwoLevelFilesAfterEnd", {"a.txt", "--", "b.txt"}, BAD, DEFAULTS, "unexpected argument 'b.txt'"},
+        CommandLine{"EmptyLevelFile", {""}, BAD, DEFAULTS, "unexpected argument ''"},
         CommandLine{"MissingValue", {"--fps"}, BAD, DEFAULTS, "option '--fps' needs a value"},
         CommandLine{"EmptyValue", {"--scale="}, BAD, DEFAULTS, "'--scale' needs a whole number from 1 to 16, not ''"},
         CommandLine{"ScaleZero", {"--scale", "0"}, BAD, DEFAULTS, "from 1 to 16, not '0'"},

@@ -512,6 +512,8 @@ protected:
 TEST_F(Application, DataChangesIntoTheFolder)
 {
     ASSERT_EQ(mkdir("sub", 0755), 0);
+    for (const char* name : {"sub/level0.txt", "sub/texture17.bmp", "sub/tiles2.bmp", "sub/font.bmp"})
+        writeFile(name, "");
     const char* const args[] = {"--data", "sub", "--fps=30", nullptr};
     makeApplication(args);
     char here[4096];

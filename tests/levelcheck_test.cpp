@@ -56,7 +56,7 @@ TEST_F(LevelCheck, CleanLevelPrintsItsSummaryAndPasses)
     std::string path = write("level1.txt", EXAMPLE);
     ToolRun r = run("'" + path + "'");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("board 7x4, time limit 30s, title 'First steps', start at column 1 row 1, 1 exit, 1 coin"),
+    EXPECT_NE(r.output.find("board 7x4, time limit 30s, title 'First steps', start at line 2 column 2, 1 exit, 1 coin"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("0 errors, 0 warnings"), std::string::npos) << r.output;
@@ -91,7 +91,7 @@ struct Case {
 
 // One fixture for each message; `expected` follows "FILE:".
 const Case CASES[] = {
-    {"no start", "#####\n#__E#\n#####\n@20@T@\n", " error: no start cell 'S'", 1},
+    {"no start", "#####\n#__E#\n#####\n@20@T@\n", " error: no start cell 'S': the ball has no place to start", 1},
     {"no exit", "#####\n#S__#\n#####\n@20@T@\n", " error: no exit 'E'", 1},
     {"exit behind a hole", "######\n#S_.E#\n######\n@20@T@\n",
      "2:2: error: no exit can be reached from the start", 1},
@@ -104,9 +104,21 @@ const Case CASES[] = {
     {"long title", "#SE#\n@20@12345678901234567890123456789012345678901234567890123456789012345678901234567890@\n",
      "2:5: error: the title is 80 bytes long, more than 79", 1},
     {"unreadable board", "\n#SE#\n@20@T@\n", "1:1: error: the game cannot read this board", 1},
-    {"short row", "#####\n#S_E\n#####\n@20@T@\n", "2:1: warning: row 2 has 4 cells, the board is 5 wide", 0},
-    {"blank in first line", "#### \n#SE#\n####\n@20@T@\n", "1:5: warning: blank in the first line", 0},
-    {"empty line before @", "####\n#SE#\n####\n\n@20@T@\n", "4:1: warning: empty line before \"@\"", 0},
+    // One cell too few or too many moves every later cell: the board then
+    // takes its last cells from the "@" part.
+    {"short row", "#####\n#S_E\n#####\n@20@T@\n", "2:1: error: line 2 has 4 cells, the first line 5: every cell after it moves", 1},
+    {"short row eats the @", "#####\n#S_E\n#####\n@20@T@\n",
+     "4:1: error: the board runs into the \"@\" part: its lines hold 14 cells, 5 x 3 = 15 needed", 1},
+    {"tab in place of a cell", "#######\n#S_o_E#\n#_\t=_.#\n#######\n@30@Odd chars@\n",
+     "3:1: error: line 3 has 6 cells, the first line 7", 1},
+    {"tab in place of a cell eats the @", "#######\n#S_o_E#\n#_\t=_.#\n#######\n@30@Odd chars@\n",
+     "5:1: error: the board runs into the \"@\" part: its lines hold 27 cells, 7 x 4 = 28 needed", 1},
+    {"long row", "####\n#SE_#\n####\n@20@T@\n", "2:1: error: line 2 has 5 cells, the first line 4", 1},
+    {"one cell row", "####\n#SE#\n#\n####\n@20@T@\n", "3:1: error: line 3 has 1 cell, the first line 4", 1},
+    {"blank in first line", "#### \n#SE#\n####\n@20@T@\n", "1:5: warning: blank in the first line", 1},
+    {"empty line before @", "####\n#SE#\n####\n\n@20@T@\n", "4:1: warning: empty line before \"@\"", 1},
+    {"empty line before @ eats the @", "####\n#SE#\n####\n\n@20@T@\n",
+     "5:1: error: the board runs into the \"@\" part: its lines hold 12 cells, 4 x 4 = 16 needed", 1},
     {"empty line ending a board without sections", "####\n#SE#\n####\n\n", "4:1: warning: empty line in the board", 0},
     {"last row without line end", "####\n#SE#\n####@20@T@\n", "3:1: warning: no line end before \"@\"", 0},
     {"stranger byte", "#####\n#SxE#\n#####\n@20@T@\n", "2:3: warning: 'x' is not a cell character", 0},
@@ -116,7 +128,7 @@ const Case CASES[] = {
     {"title closed by the file's end", "####\n#SE#\n####\n@20@Open\n",
      "4:9: warning: the title holds a line end, which the status line cannot show; close the title with \"@\"", 0},
     {"two starts", "######\n#S_SE#\n######\n@20@T@\n",
-     "2:2: warning: several start cells: the ball starts on the last one, at column 3 row 1", 0},
+     "2:2: warning: several start cells: the ball starts on the last one, at line 2 column 4", 0},
     {"no sections", "####\n#SE#\n####\n", " warning: no \"@\" section: the time limit is 10", 0},
     {"time limit of words", "####\n#SE#\n####\n@abc@T@\n",
      "4:2: warning: the time limit 'abc' is not a whole number: the game reads it as 0", 0},

@@ -42,25 +42,38 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
         const char* level;
         const char* options;
         int status;
-        const char* message;   // part of what it prints
+        std::string message;   // part of what it prints or writes; FOLDER/ stands for the level's folder
+        const char* taken;     // for a way found: the coins its script takes
     };
     const std::string wall(2000, '#');
     const std::string longHall = wall + "\n#S" + std::string(1997, '_') + "E\n" + wall + "\n@9999@T@\n";
     const Case cases[] = {
         {"a way", "#######\n#S_o_E#\n#######\n@30@Short hall@\n", "--coins", 0,
-         "# level0.txt \"Short hall\" (time limit 30 s): reaches the exit "},
+         "# level0.txt \"Short hall\" (time limit 30 s): reaches the exit ", "taking 1 of 1 coins.\n0 "},
         {"exit behind a hole", "######\n#S_.E#\n######\n@30@T@\n", "", 1,
-         "no exit can be reached over the floor from the start"},
-        {"a board the game cannot read", "\n#SE#\n@30@T@\n", "", 1, "the first line is empty"},
+         "no exit can be reached over the floor from the start", nullptr},
+        {"a board the game cannot read", "\n#SE#\n@30@T@\n", "", 1, "the first line is empty", nullptr},
+        // Said first, before anything that follows from a ball off the board.
+        {"no start cell", "#######\n#__o_E#\n#_o=o.#\n###o###\n@30@T@\n", "--coins", 1,
+         "levelsolve: FOLDER/level0.txt: no start cell 'S'", nullptr},
+        // The game plays such a level, without a time bonus.
+        {"a time limit below 0", "#######\n#S_o_E#\n#######\n@-5@T@\n", "", 0,
+         "levelsolve: the time limit is -5 s; searching 60 s of play instead", "taking 1 of 1 coins.\n0 "},
+        {"a time limit of 0", "#######\n#S_o_E#\n#######\n@0@T@\n", "", 0,
+         "levelsolve: the time limit is 0 s; searching 60 s of play instead", "taking 1 of 1 coins.\n0 "},
+        // Places as levelcheck gives them: line and column from 1.
+        {"a coin out of reach", "#######\n#S___E#\n###.###\n##.o.##\n@30@T@\n", "--coins", 0,
+         "levelsolve: FOLDER/level0.txt:4:4: this coin cannot be reached from the start; left out\n",
+         "taking 0 of 1 coins.\n0 "},
         {"too little time to play", "##########################################\n"
                                     "#S______________________________________E#\n"
                                     "##########################################\n@1@T@\n",
-         "", 3, "; no way found yet\nlevelsolve: no attempt reached the exit within 1 s of play"},
+         "", 3, "; no way found yet\nlevelsolve: no attempt reached the exit within 1 s of play", nullptr},
         // A hall 2000 cells long takes minutes of play and far more than a
         // second of search with so wide a beam; a slow machine (an emulated
         // handset) may run out while still mapping the board.
         {"too little time to search", longHall.c_str(), "--seconds 1 --beam 1000000 --within 9999", 3,
-         "; no way found yet\nlevelsolve: its time ran out"},
+         "; no way found yet\nlevelsolve: its time ran out", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,12 +83,19 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
         ToolRun r = run(std::string(c.options) + " -o '" + script + "' '" + level + "'");
         EXPECT_EQ(r.status, c.status) << r.output;
         const std::string written = readAll(script);
+        std::string message = c.message;
+        if (message.find("FOLDER/") != std::string::npos)
+            message.replace(message.find("FOLDER/"), 7, folder + "/");
         if (c.status == 0) {
-            EXPECT_EQ(written.rfind(c.message, 0), 0u) << written;
-            EXPECT_NE(written.find("ms into play, taking 1 of 1 coins.\n0 "), std::string::npos) << written;
+            EXPECT_EQ(written.rfind("# level0.txt \"", 0), 0u) << written;
+            EXPECT_NE(written.find(std::string("ms into play, ") + c.taken), std::string::npos) << written;
+            EXPECT_NE((written + r.output).find(message), std::string::npos) << r.output << written;
         } else {
-            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
             EXPECT_EQ(written, "(none)");
+        }
+        if (std::string(c.name) == "no start cell") {
+            EXPECT_EQ(r.output.find("cannot be reached"), std::string::npos) << r.output;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "SDL.h"
 #include "game/game.h"
 #include "level/level.h"
+#include "level/playable.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ bool loadFont(const std::string& path, FontMetrics& font)
         int left = w, right = 0;
         for (int r = 0; r < w; ++r)
             for (int col = 0; col < w; ++col)
-                if (pixels[(k * w + r) * pitch + col] != 0) {
+                // The browser's SDL sets the alpha byte of every pixel it locks.
+                if ((pixels[(k * w + r) * pitch + col] & 0xFFFFFFu) != 0) {
                     if (col < left) left = col;
                     if (col > right) right = col;
                 }
@@ -198,7 +200,7 @@ public:
     int run()
     {
         if (!readWholeFile(path, bytes)) {
-            report(true, -1, std::string("cannot read the file: ") + std::strerror(errno));
+            report(true, -1, cannotReadFileText(errno));
             finish();
             return UNREADABLE;
         }
@@ -214,12 +216,13 @@ public:
         bool ok = readLevel(file, name.c_str(), level, &reason);
         std::fclose(file);
         if (!ok) {
-            report(true, 0, std::string("the game cannot read this board: ") + reason);
+            report(true, 0, cannotReadBoardText(reason));
             return finish() ? ERRORS : 0;
         }
         scanBoard();
         summary();
         checkLines();
+        checkBoardEnd();
         checkCells();
         checkSections();
         freeLevel(level);
@@ -335,20 +338,20 @@ private:
             std::printf("%s: board %dx%d, time limit %ds, title %s", path, level.width, level.height,
                         level.timeLimit, quoted(level.title).c_str());
             if (startColumn >= 0)
-                std::printf(", start at column %d row %d", startColumn, startRow);
+                std::printf(", start at %s", placeText(cellAt(startColumn, startRow)).c_str());
             else
                 std::printf(", no start");
             std::printf(", %d exit%s, %d coin%s\n", exits, exits == 1 ? "" : "s", coins, coins == 1 ? "" : "s");
         }
 
         if (starts == 0)
-            report(true, -1, "no start cell 'S': the ball would start where the previous level's start was");
+            report(true, -1, NO_START_TEXT);
         if (starts > 1) {
             for (int i = 0; i < level.width * level.height; ++i)
                 if (level.tiles[i] == TILE_START && !(i % level.width == startColumn && i / level.width == startRow))
                     report(false, cellOffset[i],
-                           "several start cells: the ball starts on the last one, at column " +
-                               std::to_string(startColumn) + " row " + std::to_string(startRow));
+                           "several start cells: the ball starts on the last one, at " +
+                               placeText(cellAt(startColumn, startRow)));
         }
         if (exits == 0)
             report(true, -1, "no exit 'E': the level cannot be finished");
@@ -426,10 +429,14 @@ private:
                 emptyReported = true;
                 continue;
             }
+            // The game fills the board from the cells in file order, so one
+            // cell too few or too many moves every cell after it.
             if (cells != level.width)
-                report(false, firstCell,
-                       "row " + std::to_string(r + 1) + " has " + std::to_string(cells) +
-                           " cells, the board is " + std::to_string(level.width) + " wide");
+                report(true, firstCell,
+                       "line " + std::to_string(lines.line[firstCell]) + " has " + std::to_string(cells) +
+                           " cell" + (cells == 1 ? "" : "s") + ", the first line " + std::to_string(level.width) +
+                           ": every cell after it moves to another place on the board" +
+                           (cells < level.width ? " (a tab or blank typed in place of a cell?)" : ""));
         }
         // Cell bytes after the last line end but before "@" make no row.
         long from = rowStart.back();
@@ -441,6 +448,29 @@ private:
                            ": this row is not part of the board; every row ends with a line end");
                 break;
             }
+    }
+
+    // Fewer cells than the board holds: the game goes on filling it past
+    // the "@", and the time limit and title are read from the wrong place.
+    void checkBoardEnd()
+    {
+        if (boardEnd >= static_cast<long>(bytes.size()) || cellOffset.empty() ||
+            (cellOffset.back() >= 0 && cellOffset.back() < boardEnd))
+            return;
+        long taken = 0;
+        for (long offset : cellOffset)
+            taken += offset >= 0 && offset < boardEnd;
+        report(true, boardEnd,
+               "the board runs into the \"@\" part: its lines hold " + std::to_string(taken) + " cells, " +
+                   std::to_string(level.width) + " x " + std::to_string(level.height) + " = " +
+                   std::to_string(cellOffset.size()) +
+                   " needed, so the rest are taken from the time limit and title");
+    }
+
+    // "line L column C", the place of a byte as the messages count it.
+    std::string placeText(long offset) const
+    {
+        return "line " + std::to_string(lines.line[offset]) + " column " + std::to_string(lines.column[offset]);
     }
 
     void checkCells()
@@ -547,8 +577,9 @@ const char USAGE[] =
     "\n"
     "Exit status:\n"
     "  0  no file has an error (warnings may have been printed)\n"
-    "  1  a file has an error: the game cannot read its board, or no way to\n"
-    "     an exit exists, or a field is too long\n"
+    "  1  a file has an error: the game cannot read its board, a line holds\n"
+    "     more or fewer cells than the first, it has no start or no way to an\n"
+    "     exit, or a field is too long\n"
     "  2  bad arguments, or a file that cannot be read\n";
 
 int usageError(const char* what)

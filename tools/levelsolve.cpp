@@ -27,6 +27,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "level/level.h"
+#include "level/playable.h"
 #include "sim/physics.h"
 
 namespace {
@@ -183,6 +184,10 @@ float fieldAt(const std::vector<float>& field, float x, float y)
 
 // Coins the search goes for: those the floor leads to from the start.
 std::vector<int> wantedCoin;
+// The level file, for the places of what it reports.
+const char* levelPath = "";
+std::vector<long> cellOffset;
+std::vector<unsigned char> levelBytes;
 std::vector<std::vector<float>> distanceToCoin;
 const int MAX_COINS = 256;
 const float COIN_WEIGHT = 100000;
@@ -221,8 +226,11 @@ void buildDistanceFields(bool coins)
         }
         std::vector<float> field = distanceField(goal);
         if (fieldAt(field, game.ballX, game.ballY) >= FAR) {
-            std::fprintf(stderr, "levelsolve: the coin at column %d row %d cannot be reached; left out\n",
-                         static_cast<int>(game.coins[k].x) / 32, static_cast<int>(game.coins[k].y) / 32);
+            const int cell = static_cast<int>(game.coins[k].y) / 32 * game.levelWidth +
+                             static_cast<int>(game.coins[k].x) / 32;
+            const FilePlace place = placeOfByte(levelBytes, cellOffset[cell]);
+            std::fprintf(stderr, "levelsolve: %s:%d:%d: this coin cannot be reached from the start; left out\n",
+                         levelPath, place.line, place.column);
             continue;
         }
         wantedCoin.push_back(k);
@@ -312,6 +320,9 @@ std::string keyText(int keys)
 }
 
 const float CHANGE_COST = 3;
+// Play searched when the level's time limit is 0 or less: the memory bound
+// holds about this much with the default beam.
+const int DEFAULT_PLAY_SECONDS = 60;
 const int KEY_CHOICES[9] = {0, 1, 2, 4, 8, 1 | 4, 1 | 8, 2 | 4, 2 | 8};
 
 // Exit statuses, the same as levelcheck's where they mean the same.
@@ -331,7 +342,8 @@ const char USAGE[] =
     "  --beam N      keep the N best attempts at each choice (default 3000)\n"
     "  --every MS    choose the keys every MS ms of play, a multiple of 10 (default 100)\n"
     "  --seconds N   give up after N seconds of searching (default 60)\n"
-    "  --within S    search S seconds of play (default: the level's time limit)\n"
+    "  --within S    search S seconds of play (default: the level's time limit,\n"
+    "                or 60 when that is 0 or less)\n"
     "  -o FILE       write the script to FILE, only when a way was found\n"
     "                (default: standard output)\n"
     "  -h, --help    print this text\n"
@@ -340,8 +352,8 @@ const char USAGE[] =
     "\n"
     "Exit status:\n"
     "  0  a way was found and written\n"
-    "  1  no way exists: the game cannot read the board, or no exit can be\n"
-    "     reached over the floor from the start\n"
+    "  1  no way exists: the game cannot read the board, it has no start cell,\n"
+    "     or no exit can be reached over the floor from the start\n"
     "  2  bad arguments, or a file that cannot be read or written\n"
     "  3  gave up: no way found yet within --seconds, the memory bound or the\n"
     "     time limit of play; try a wider --beam, more --seconds, no --coins\n";
@@ -449,10 +461,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, error);
         return unreadable ? BAD_USE : NO_WAY;
     }
+    // Without a start the ball would be off the board, and every search
+    // below would report only what follows from that.
+    bool hasStart = false;
+    for (long i = 0; i < static_cast<long>(level.width) * level.height; ++i)
+        hasStart = hasStart || level.tiles[i] == TILE_START;
+    if (!hasStart) {
+        std::fprintf(stderr, "levelsolve: %s: %s\n", path, NO_START_TEXT);
+        freeLevel(level);
+        return NO_WAY;
+    }
+    levelPath = path;
+    if (!readFileBytes(path, levelBytes)) {
+        std::fprintf(stderr, "levelsolve: %s: %s\n", path, std::strerror(errno));
+        freeLevel(level);
+        return BAD_USE;
+    }
+    cellOffset = cellOffsets(levelBytes, static_cast<long>(level.width) * level.height);
     game = Game();
     tickSource = frozenTicks;
     installLevel(level);
-    const int playSeconds = within >= 0 ? static_cast<int>(within) : game.timeLimit;
+    int playSeconds = within >= 0 ? static_cast<int>(within) : game.timeLimit;
+    if (playSeconds <= 0 && within < 0) {
+        // The game plays such a level (it only earns no time bonus).
+        playSeconds = DEFAULT_PLAY_SECONDS;
+        std::fprintf(stderr, "levelsolve: the time limit is %d s; searching %d s of play instead (--within S for "
+                             "another span)\n",
+                     game.timeLimit, playSeconds);
+    }
     if (game.coinCount > MAX_COINS)
         return giveUp(("the board has " + std::to_string(game.coinCount) + " coins; the search can follow at most " +
                        std::to_string(MAX_COINS))

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "../game/hint.h"
+#include "../level/level.h"
+#include "../level/playable.h"
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
 #include "handset.h"
@@ -17,8 +20,12 @@ DesktopOptions desktopOptions;
 namespace {
 
 const char* const HELP =
-    "Usage: rollaway [OPTION]...\n"
+    "Usage: rollaway [OPTION]... [FILE]\n"
     "Steer a ball across the board to the exit, taking the coins on the way.\n"
+    "With FILE (a level file of any name, anywhere), play that level alone, and\n"
+    "again once it is finished, with the game's images. It is read afresh at\n"
+    "each attempt: edit, save, press R. A file the game cannot play is refused\n"
+    "with levelcheck's message. The level file format: man 5 rollaway-levels.\n"
     "\n"
     "Options (--name VALUE or --name=VALUE):\n"
     "  --scale N      a window of N x (320x240), each frame pixel an NxN block\n"
@@ -28,7 +35,8 @@ const char* const HELP =
     "  --fps N        at most N frames a second (0 to 1000; default 60;\n"
     "                 0: as fast as it goes)\n"
     "  --data DIR     the folder with the level files and images (default: the\n"
-    "                 working directory, else the installed game's folder)\n"
+    "                 working directory, else the installed game's folder);\n"
+    "                 levels without the images play with the installed ones\n"
     "  --start N      begin at level N (default 0; a missing level plays level 0)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
@@ -80,6 +88,45 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--start", 0, 99999, &DesktopOptions::startLevel},
 };
 
+// The folder to change into once the images are loaded; empty: stay.
+std::string levelFolder;
+
+std::string currentFolder()
+{
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) {
+        std::fprintf(stderr, "rollaway: cannot tell the working folder: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    return here;
+}
+
+// Changes into the folder the images are read from; without one the game
+// ends here, before any window opens.
+void useImagesOf(const char* folder, const char* whyNone)
+{
+    if (!folder) {
+        std::fprintf(stderr, "rollaway: %s\n", whyNone);
+        std::exit(1);
+    }
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "rollaway: cannot change into the images' folder '%s': %s\n", folder,
+                     std::strerror(errno));
+        std::exit(1);
+    }
+}
+
+// Why no images can be used: none in the folder, and none installed.
+std::string noImages(const std::string& data)
+{
+    const std::string none = "no texture17.bmp, tiles2.bmp and font.bmp ";
+    const std::string elsewhere = ", and no installed game's images to use instead";
+    if (data.empty())
+        return none + "in the working folder" + elsewhere + "; run it where they are, or pass --data DIR";
+    return none + "in the data folder '" + data + "' (given with --data)" + elsewhere +
+           "; put them beside the levels";
+}
+
 } // namespace
 
 ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
@@ -89,9 +136,12 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") {
-            // The end of the options; the game takes no other arguments.
-            if (i + 1 < argc)
-                return bad("unexpected argument '" + std::string(argv[i + 1]) + "'");
+            // The end of the options: at most the level file follows.
+            for (++i; i < argc; ++i) {
+                if (!options.levelFile.empty() || !*argv[i])
+                    return bad("unexpected argument '" + std::string(argv[i]) + "'");
+                options.levelFile = argv[i];
+            }
             break;
         }
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -99,7 +149,11 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
                 return ParsedOptions{OPTIONS_HELP, options, HELP};
             if (!arg.empty() && arg[0] == '-' && arg != "-")
                 return bad("unknown option '" + arg + "'");
-            return bad("unexpected argument '" + arg + "'");
+            // One level file; a second one has no place to go.
+            if (arg.empty() || !options.levelFile.empty())
+                return bad("unexpected argument '" + arg + "'");
+            options.levelFile = arg;
+            continue;
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
@@ -171,21 +225,86 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     if (argc == 1)
         argv[1] = nullptr;
 
-    if (!desktopOptions.dataDir.empty()) {
-        if (chdir(desktopOptions.dataDir.c_str()) != 0) {
-            std::fprintf(stderr, "rollaway: cannot change into the data folder '%s': %s%s",
-                         desktopOptions.dataDir.c_str(), std::strerror(errno), SEE_HELP);
-            std::exit(2);
+    const std::string& data = desktopOptions.dataDir;
+    const std::string& file = desktopOptions.levelFile;
+    std::string fileFolder;
+    if (!file.empty()) {
+        // A file the game cannot play is refused before any window opens,
+        // in the words levelcheck has for it.
+        const std::string problem = unplayableLevelMessage(file.c_str());
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::exit(1);
         }
-    } else if (!holdsGameFiles()) {
-        // Started elsewhere: an installed game knows where its files are.
-        const char* installed = installedDataFolder();
-        if (installed && chdir(installed) != 0) {
-            // Stay; the game's own message names the file it could not find.
+        // The link names the file by its path, not what it points to, so an
+        // editor that saves by replacing the file is followed too.
+        const std::string absolute = file[0] == '/' ? file : currentFolder() + "/" + file;
+        // Played as level0.txt, but a file without sections is titled by its own name.
+        static std::string title;
+        title = file.substr(file.rfind('/') + 1);
+        untitledLevelName = title.c_str();
+        std::string error;
+        fileFolder = makeLevelFileFolder(absolute, &error);
+        if (fileFolder.empty()) {
+            std::fprintf(stderr, "rollaway: %s\n", error.c_str());
+            std::exit(1);
         }
     }
-    missingFileHint =
-        "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
+    if (!data.empty()) {
+        if (chdir(data.c_str()) != 0) {
+            std::fprintf(stderr, "rollaway: cannot change into the data folder '%s': %s%s",
+                         data.c_str(), std::strerror(errno), SEE_HELP);
+            std::exit(2);
+        }
+        missingFileHint = "The folder given with --data must hold the level files (level0.txt, level1.txt, ...) "
+                          "and, unless the game is installed, its images.";
+    } else {
+        missingFileHint =
+            "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
+    }
+
+    if (!fileFolder.empty()) {
+        levelFolder = fileFolder;
+        missingFileHint = "The game plays the level file as level0.txt; it can no longer be read.";
+        if (!holdsImages("."))
+            useImagesOf(imagesFolder(), noImages(data).c_str());
+    } else if (!data.empty()) {
+        // What the data folder lacks is said before any window opens.
+        if (access("level0.txt", R_OK) != 0) {
+            std::fprintf(stderr, "rollaway: no level0.txt in the data folder '%s' (given with --data): %s\n",
+                         data.c_str(), std::strerror(errno));
+            printMissingFileHint();
+            std::exit(1);
+        }
+        if (!holdsImages(".")) {
+            // A folder of levels alone plays with the installed images.
+            levelFolder = currentFolder();
+            useImagesOf(imagesFolder(), noImages(data).c_str());
+        }
+    } else if (!holdsGameFiles()) {
+        if (access("level0.txt", R_OK) == 0 && imagesFolder()) {
+            // A level maker's folder: its levels, the installed images.
+            levelFolder = currentFolder();
+            useImagesOf(imagesFolder(), "");
+        } else {
+            // Started elsewhere: an installed game knows where its files are.
+            const char* installed = installedDataFolder();
+            if (installed && chdir(installed) != 0) {
+                // Stay; the game's own message names the file it could not find.
+            }
+        }
+    }
+}
+
+void enterLevelFolder()
+{
+    if (levelFolder.empty())
+        return;
+    if (chdir(levelFolder.c_str()) != 0) {
+        std::fprintf(stderr, "rollaway: cannot change into the level folder '%s': %s\n", levelFolder.c_str(),
+                     std::strerror(errno));
+        std::exit(1);
+    }
 }
 
 ZApplication::~ZApplication() {}

@@ -1,7 +1,9 @@
 #include "desktop_datafolder.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,18 +28,94 @@ std::string dataFolderBeside(const std::string& programPath)
     return realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
 }
 
+namespace {
+
+std::string programPath()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "";
+    self[n] = '\0';
+    return self;
+}
+
+// What makeLevelFileFolder made, for the exit handler.
+char madeFolder[PATH_MAX];
+char madeLink[PATH_MAX];
+
+void removeLevelFileFolder()
+{
+    if (madeLink[0])
+        unlink(madeLink);
+    if (madeFolder[0])
+        rmdir(madeFolder);
+    madeLink[0] = madeFolder[0] = '\0';
+}
+
+} // namespace
+
 const char* installedDataFolder()
 {
     static std::string folder;
     static bool looked = false;
     if (!looked) {
         looked = true;
-        char self[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            self[n] = '\0';
+        const std::string self = programPath();
+        if (!self.empty())
             folder = dataFolderBeside(self);
-        }
     }
     return folder.empty() ? nullptr : folder.c_str();
+}
+
+bool holdsImages(const std::string& folder)
+{
+    for (const char* name : {"texture17.bmp", "tiles2.bmp", "font.bmp"})
+        if (access((folder + "/" + name).c_str(), R_OK) != 0)
+            return false;
+    return true;
+}
+
+const char* imagesFolder()
+{
+    static std::string folder;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        const char* installed = installedDataFolder();
+        const std::string self = programPath();
+        const size_t slash = self.rfind('/');
+        char resolved[PATH_MAX];
+        if (installed && holdsImages(installed))
+            folder = installed;
+        else if (slash != std::string::npos && holdsImages(self.substr(0, slash) + "/../data") &&
+                 realpath((self.substr(0, slash) + "/../data").c_str(), resolved))
+            folder = resolved;
+    }
+    return folder.empty() ? nullptr : folder.c_str();
+}
+
+std::string makeLevelFileFolder(const std::string& levelPath, std::string* error)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rollaway-level.XXXXXX";
+    if (pattern.size() + 12 >= sizeof madeFolder) {
+        *error = "the temporary folder's name is too long";
+        return "";
+    }
+    std::strcpy(madeFolder, pattern.c_str());
+    if (!mkdtemp(madeFolder)) {
+        *error = std::string("cannot make a temporary folder ") + pattern + ": " + std::strerror(errno);
+        madeFolder[0] = '\0';
+        return "";
+    }
+    std::atexit(removeLevelFileFolder);
+    const std::string link = std::string(madeFolder) + "/level0.txt";
+    if (symlink(levelPath.c_str(), link.c_str()) != 0) {
+        *error = std::string("cannot make ") + link + ": " + std::strerror(errno);
+        removeLevelFileFolder();
+        return "";
+    }
+    std::strcpy(madeLink, link.c_str());
+    return madeFolder;
 }

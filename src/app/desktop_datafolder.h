@@ -14,4 +14,18 @@ const char* installedDataFolder();
 // folder exists and holds level0.txt.
 std::string dataFolderBeside(const std::string& programPath);
 
+// True when folder holds the three images the game loads at start-up.
+bool holdsImages(const std::string& folder);
+
+// Where images come from for levels that have none beside them: the
+// installed game's folder, else the data folder of the source tree the
+// program was built in (BUILD/../data). nullptr when neither holds them.
+const char* imagesFolder();
+
+// A private folder in which level0.txt is a link to levelPath (an absolute
+// path), so that the game plays that file as its level 0 and sees every
+// change to it. Removed at exit. Empty, with the reason in *error, when it
+// cannot be made.
+std::string makeLevelFileFolder(const std::string& levelPath, std::string* error);
+
 #endif

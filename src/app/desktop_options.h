@@ -11,6 +11,7 @@ struct DesktopOptions {
     int fps = 60;             // at most this many frames a second; 0: as fast as it goes
     std::string dataDir;      // the folder to change into; empty: the working directory
     int startLevel = 0;       // the level played first
+    std::string levelFile;    // one level file to play over and over; empty: the folder's levels
 };
 
 // What the command line asks for.
@@ -36,5 +37,9 @@ extern DesktopOptions desktopOptions;
 
 // Files the game reads at start-up, all found in the working directory?
 bool holdsGameFiles();
+
+// Called once the images are loaded, before the first level: changes into
+// the folder the levels are read from when it is not the images' folder.
+void enterLevelFolder();
 
 #endif

@@ -257,6 +257,7 @@ bool runDesktopPass()
 
 void runMainLoop()
 {
+    enterLevelFolder();
     // The first frame loads the level; a missing one falls back to level 0.
     game.levelNumber = desktopOptions.startLevel;
     while (runDesktopPass()) {

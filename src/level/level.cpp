@@ -264,6 +264,8 @@ void installLevel(LevelFile& level)
 
 Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button) = SDL_JoystickGetButton;
 
+const char* untitledLevelName = nullptr;
+
 namespace {
 
 // A key or button held down through a load sends no new press, so the flags
@@ -315,7 +317,7 @@ void loadLevel()
         }
         LevelFile level;
         const char* error = nullptr;
-        bool ok = readLevel(file, name, level, &error);
+        bool ok = readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
         std::fclose(file);
         if (ok) {
             installLevel(level);

@@ -46,6 +46,10 @@ void installLevel(LevelFile& level);
 // so that tests can hold a button of a joystick that is not there.
 extern Uint8 (*readJoystickButton)(SDL_Joystick* joystick, int button);
 
+// The title of a level file without sections in place of its file name, for
+// a platform that plays a file under another name; nullptr: the file name.
+extern const char* untitledLevelName;
+
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction
 // flags then say what is held at that moment. Ends the process

@@ -483,7 +483,8 @@ async function checkPhoneLayout(page, width, height) {
     const layout = await page.evaluate(() => {
         const box = Module.canvas.getBoundingClientRect();
         const panel = document.getElementById('panel').getBoundingClientRect();
-        const buttons = [...document.querySelectorAll('button')].filter(b => b.offsetParent !== null)
+        // Buttons, and labels that work as buttons (a file picker's).
+        const buttons = [...document.querySelectorAll('button, label')].filter(b => b.offsetParent !== null)
             .map(b => b.getBoundingClientRect());
         const inView = r => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
         const scale = box.width * devicePixelRatio / 320;

@@ -1,0 +1,39 @@
+// Whether the game can play a level file, in the words levelcheck uses, and
+// where a board cell lies in its file: shared by the game's own check of a
+// level file it is given and by the level tools.
+#ifndef ROLLAWAY_PLAYABLE_H
+#define ROLLAWAY_PLAYABLE_H
+
+#include <string>
+#include <vector>
+
+// A place in a file: line and column, both counted from 1, a tab or any
+// other byte one column.
+struct FilePlace {
+    int line;
+    int column;
+};
+
+// Reads a whole file; false with errno set when it cannot be read.
+bool readFileBytes(const char* path, std::vector<unsigned char>& bytes);
+
+// The place of byte `offset` (up to bytes.size()). A line end belongs to the
+// line it ends; "\r\n" is one line end.
+FilePlace placeOfByte(const std::vector<unsigned char>& bytes, long offset);
+
+// The byte offset of each of the `cells` board cells the game fills from the
+// file, in board order; -1 for the cells the file leaves unset.
+std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cells);
+
+// What is wrong, in levelcheck's words (without its "FILE: error: " front).
+std::string cannotReadFileText(int error);
+std::string cannotReadBoardText(const char* reason);
+extern const char* const NO_START_TEXT;
+
+// Empty when the game can play the file; else levelcheck's line for the
+// first thing that stops it ("FILE[:LINE:COLUMN]: error: ..."), with no line
+// end: the file cannot be read, the game cannot read its board, or the
+// board has no start cell.
+std::string unplayableLevelMessage(const char* path);
+
+#endif

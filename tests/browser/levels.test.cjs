@@ -1,0 +1,400 @@
+// A player's own levels in the browser page: opened through the file picker
+// or dropped, shared as a "#level=" link, and links of every damaged kind.
+// Under a clock held by the test, a linked level's frames must equal those
+// the desktop build draws for the same file, byte for byte, and what the page
+// lists for a level must be what the desktop's levelcheck prints.
+//
+//   node levels.test.cjs WEB_DIR SNAPSHOT LEVELCHECK DATA_DIR OUT_DIR CHROMIUM
+//
+// SNAPSHOT and LEVELCHECK are tools of a desktop build. ROLLAWAY_SCREENSHOT=FILE
+// also saves a picture of the page playing a linked level. Needs
+// playwright-core (NODE_PATH).
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+
+const [webDir, snapshot, levelcheck, dataDir, outDir, chromiumPath] = process.argv.slice(2);
+if (!chromiumPath) {
+    console.error('usage: node levels.test.cjs WEB_DIR SNAPSHOT LEVELCHECK DATA_DIR OUT_DIR CHROMIUM');
+    process.exit(2);
+}
+
+const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
+const FRAME_EVERY = 500;
+// The rows of the "Score:" line, which carries over from earlier attempts.
+const SCORE_ROWS = Array.from({ length: 17 }, (_, i) => 22 + i);
+
+// Holding Right from the start of play finishes it; 'x' is no cell character.
+const CORRIDOR = '############\n#__o_______#\n#S_>_x_o__E#\n#__o_______#\n############\n@9@Shared corridor@\n';
+const NO_EXIT = '#######\n#S_o__#\n#######\n@20@Nowhere to go@\n';
+const NO_START = '#######\n#__o_E#\n#######\n@20@No start@\n';
+// An empty first line: the board has no cells, and the game cannot read it.
+const NO_BOARD = '\n#S__E#\n@10@No board@\n';
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail) {
+    if (ok) {
+        ++passed;
+        console.log(`ok: ${name}`);
+    } else {
+        ++failed;
+        console.log(`FAILED: ${name}${detail ? ': ' + detail : ''}`);
+    }
+}
+
+const linkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64url');
+
+// A data folder holding the game's images and one level as level0.txt: what
+// the desktop plays for that file.
+function dataFor(name, level) {
+    const dir = path.join(outDir, name);
+    fs.mkdirSync(dir, { recursive: true });
+    for (const image of ['texture17.bmp', 'tiles2.bmp', 'font.bmp'])
+        fs.copyFileSync(path.join(dataDir, image), path.join(dir, image));
+    fs.writeFileSync(path.join(dir, 'level0.txt'), level);
+    return dir;
+}
+
+// The desktop levelcheck's lines for a level, under the name the page gives it.
+function levelcheckSays(level) {
+    const dir = dataFor('check', level);
+    const run = spawnSync(levelcheck, ['--quiet', '--font', path.join(dataDir, 'font.bmp'), 'level0.txt'],
+                          { cwd: dir, encoding: 'utf8' });
+    return run.stdout.split('\n').filter(line => line !== '');
+}
+
+// A BMP written by SDL (24 or 32 bits, bottom-up) as bytes R,G,B.
+function readBmp(file) {
+    const b = fs.readFileSync(file);
+    const offset = b.readUInt32LE(10);
+    const width = b.readInt32LE(18);
+    const height = b.readInt32LE(22);
+    const bytesPerPixel = b.readUInt16LE(28) / 8;
+    const stride = Math.ceil((width * bytesPerPixel) / 4) * 4;
+    const rows = Math.abs(height);
+    const rgb = Buffer.alloc(width * rows * 3);
+    for (let y = 0; y < rows; ++y)
+        for (let x = 0; x < width; ++x) {
+            const p = offset + (height > 0 ? rows - 1 - y : y) * stride + x * bytesPerPixel;
+            rgb.set([b[p + 2], b[p + 1], b[p]], (y * width + x) * 3);
+        }
+    return rgb;
+}
+
+// Pixels of the page's canvas (R,G,B,A) that differ from a desktop frame.
+async function differingPixels(page, bmpFile, skipRows = []) {
+    const encoded = await page.evaluate(() => {
+        const data = Module.canvas.getContext('2d').getImageData(0, 0, 320, 240).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 8192)
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+        return btoa(text);
+    });
+    const rgba = Buffer.from(encoded, 'base64');
+    const rgb = readBmp(bmpFile);
+    let differing = 0;
+    for (let i = 0; i < 320 * 240; ++i)
+        if (!skipRows.includes(Math.floor(i / 320)) &&
+            (rgba[i * 4] !== rgb[i * 3] || rgba[i * 4 + 1] !== rgb[i * 3 + 1] || rgba[i * 4 + 2] !== rgb[i * 3 + 2]))
+            ++differing;
+    return differing;
+}
+
+// The desktop's Get ready frame at 0 ms of level 0 of a data folder.
+function desktopGetReady(dir, name) {
+    const file = path.join(outDir, name);
+    execFileSync(snapshot, ['--data', dir, 'frame', '0', 'get-ready', '0', file]);
+    return file;
+}
+
+function serve(folder) {
+    const root = path.resolve(folder);
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                    '.css': 'text/css', '.data': 'application/octet-stream' };
+    const server = http.createServer((request, response) => {
+        let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+        if (name === '/')
+            name = '/index.html';
+        const file = path.join(root, path.normalize(name));
+        fs.readFile(file.startsWith(root + path.sep) ? file : '', (error, body) => {
+            response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(error ? undefined : body);
+        });
+    });
+    return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A page under the held clock, set up and with its level in place (a link's
+// level is in place before the first frame), no frame drawn yet.
+async function openPage(context, url, errors) {
+    const page = await context.newPage();
+    page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('pageerror', error => errors.push(error.message));
+    await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.calledRun &&
+                               document.getElementById('levels').hasAttribute('data-ready'), null, { timeout: 20000 });
+    return page;
+}
+
+const pageState = page => page.evaluate(() => ({
+    state: document.getElementById('levels').getAttribute('data-state'),
+    title: document.title,
+    message: document.getElementById('levelMessage').textContent,
+    problems: document.getElementById('levelProblems').hidden ? []
+        : document.getElementById('levelProblems').textContent.split('\n'),
+    back: !document.getElementById('backToLevels').hidden,
+    hash: location.hash,
+    level: Module._rollawayLevelNumber(),
+    phase: Module._rollawayPhase(),
+}));
+
+const runPasses = (page, from, to) => page.evaluate(([from, to]) => {
+    for (let t = from; t <= to; t += 10)
+        Module._rollawayRunPassAt(t);
+}, [from, to]);
+
+const waitForState = (page, state) => page.waitForFunction(
+    s => document.getElementById('levels').getAttribute('data-state') === s, state, { timeout: 5000 });
+
+// Opened through the file picker, the file plays from its Get ready, titled
+// and checked; then a dropped file takes its place; Share makes the link.
+async function openAndShare(context, origin, shipped) {
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    await page.setInputFiles('#levelFile', { name: 'corridor.txt', mimeType: 'text/plain', buffer: Buffer.from(CORRIDOR) });
+    await waitForState(page, 'own');
+    await runPasses(page, 0, 0);
+    let s = await pageState(page);
+    const corridor = desktopGetReady(dataFor('corridor', CORRIDOR), 'desktop-corridor.bmp');
+    const differing = await differingPixels(page, corridor);
+    check('a file opened through the picker plays from Get ready, drawn as on the desktop',
+          s.phase === PHASE.GET_READY && s.level === 0 && differing === 0, `${JSON.stringify(s)}, ${differing} pixels differ`);
+    check('the page title shows the level\'s title, with "Back to the levels" beside the game',
+          s.title.startsWith('Shared corridor') && s.back, `${s.title}, back ${s.back}`);
+    const says = levelcheckSays(CORRIDOR);
+    check('levelcheck\'s warning for the file is listed under the game, as the desktop\'s levelcheck prints it',
+          says.length === 1 && JSON.stringify(s.problems) === JSON.stringify(says),
+          `page ${JSON.stringify(s.problems)}, desktop ${JSON.stringify(says)}`);
+
+    await page.click('#shareLevel');
+    await page.waitForFunction(() => !document.getElementById('levelLink').hidden, null, { timeout: 5000 });
+    const link = await page.inputValue('#levelLink');
+    const clipboard = await page.evaluate(() => navigator.clipboard.readText());
+    const code = /#level=([A-Za-z0-9_-]*)$/.exec(link);
+    check('Share copies a link holding the file\'s bytes, raw deflate in base64url without padding',
+          clipboard === link && link.startsWith(origin + '/#level=') && code &&
+          zlib.inflateRawSync(Buffer.from(code[1], 'base64url')).toString() === CORRIDOR, link);
+
+    // A dropped file plays in place of the opened one.
+    await page.evaluate(text => {
+        const carried = new DataTransfer();
+        carried.items.add(new File([text], 'nowhere.txt', { type: 'text/plain' }));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: carried, bubbles: true, cancelable: true }));
+    }, NO_EXIT);
+    await page.waitForFunction(() => document.title.startsWith('Nowhere to go'), null, { timeout: 5000 })
+        .catch(() => {});
+    await runPasses(page, 0, 0);
+    s = await pageState(page);
+    check('a file dropped on the page plays, and its problems are listed',
+          s.state === 'own' && s.title.startsWith('Nowhere to go') && s.phase === PHASE.GET_READY &&
+          JSON.stringify(s.problems) === JSON.stringify(levelcheckSays(NO_EXIT)), JSON.stringify(s));
+
+    await page.click('#backToLevels');
+    await runPasses(page, 0, 0);
+    s = await pageState(page);
+    const back = await differingPixels(page, shipped, SCORE_ROWS);
+    check('"Back to the levels" plays shipped level 0 again', s.state === 'shipped' && s.title === 'rollaway' &&
+          s.level === 0 && s.phase === PHASE.GET_READY && !s.back && back === 0, `${JSON.stringify(s)}, ${back} pixels differ`);
+    // The link pasted into the address of the open page.
+    await page.evaluate(hash => { location.hash = hash; }, new URL(link).hash);
+    const pasted = await waitForState(page, 'own').then(() => pageState(page), () => null);
+    check('a link pasted into the address of the open page plays', pasted && pasted.title.startsWith('Shared corridor'),
+          JSON.stringify(pasted));
+    check('no error in the console (open and share)', errors.length === 0, errors.join(' | '));
+    await page.close();
+    return link;
+}
+
+// The shared link in a new page: the level's frames as the desktop draws
+// them; finishing plays it again.
+async function playLink(context, link) {
+    const dir = dataFor('corridor', CORRIDOR);
+    const script = path.join(outDir, 'hold-right.txt');
+    fs.writeFileSync(script, '0 R\n');
+    const count = Number(/(\d+) frames/.exec(execFileSync(snapshot,
+        ['--data', dir, 'replay', '0', script, String(FRAME_EVERY), path.join(outDir, 'corridor-')],
+        { encoding: 'utf8' }))[1]);
+
+    const errors = [];
+    const page = await openPage(context, link, errors);
+    await page.focus('#canvas');
+    let identical = 0;
+    const phases = new Set();
+    for (let k = 0; k < count; ++k) {
+        await runPasses(page, k === 0 ? 0 : (k - 1) * FRAME_EVERY + 10, k * FRAME_EVERY);
+        if (k === 0)
+            await page.keyboard.down('ArrowRight');
+        if (k === 4 && process.env.ROLLAWAY_SCREENSHOT)
+            await page.screenshot({ path: process.env.ROLLAWAY_SCREENSHOT });
+        phases.add(await page.evaluate(() => Module._rollawayPhase()));
+        const name = path.join(outDir, `corridor-${String(k).padStart(4, '0')}.bmp`);
+        const differing = await differingPixels(page, name);
+        if (differing === 0)
+            ++identical;
+        else
+            console.log(`frame ${k} (${k * FRAME_EVERY} ms): ${differing} pixels differ from ${name}`);
+    }
+    let s = await pageState(page);
+    check(`a shared link plays its level: the desktop's ${count} frames of that file, byte for byte`,
+          identical === count && phases.has(PHASE.PLAYING) && phases.has(PHASE.FINISHED) &&
+          s.title.startsWith('Shared corridor') && s.hash === new URL(link).hash,
+          `${count - identical} differ, phases ${[...phases]}, title ${s.title}`);
+
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.press('Enter');
+    const last = (count - 1) * FRAME_EVERY;
+    await runPasses(page, last + 10, last + 10);
+    await runPasses(page, 0, 0);
+    s = await pageState(page);
+    const again = await differingPixels(page, path.join(outDir, 'desktop-corridor.bmp'), SCORE_ROWS);
+    check('Return after finishing the linked level plays it again', s.level === 0 && s.phase === PHASE.GET_READY &&
+          s.state === 'own' && again === 0, `${JSON.stringify(s)}, ${again} pixels differ`);
+    check('no error in the console (linked level)', errors.length === 0, errors.join(' | '));
+    await page.close();
+}
+
+// Links of every damaged kind say what is wrong and leave the shipped levels
+// playing; a level levelcheck finds problems in plays with them listed.
+async function linkTable(context, origin, shipped) {
+    // Just 64 KB plays; a byte more is refused before it is all unpacked.
+    const padded = size => CORRIDOR + '\n'.repeat(size - CORRIDOR.length);
+    const valid = zlib.deflateRawSync(Buffer.from(CORRIDOR));
+    const cases = [
+        { name: 'not base64url', hash: '#level=Zm9v*YmFy', says: 'not base64url' },
+        { name: 'empty', hash: '#level=', says: 'not base64url' },
+        { name: 'not deflate', hash: '#level=' + Buffer.from('plain words, not packed').toString('base64url'), says: 'not raw deflate' },
+        { name: 'cut short', hash: '#level=' + valid.subarray(0, valid.length - 6).toString('base64url'), says: 'not raw deflate' },
+        { name: 'more than 64 KB', hash: linkOf(padded(65537)), says: 'more than 64 KB' },
+        { name: 'a bomb', hash: linkOf(Buffer.alloc(50 << 20, 0x5f)), says: 'more than 64 KB' },
+        { name: 'no start cell', hash: linkOf(NO_START), says: 'cannot play', listed: NO_START },
+        { name: 'no board', hash: linkOf(NO_BOARD), says: 'cannot play', listed: NO_BOARD },
+        { name: 'exactly 64 KB', hash: linkOf(padded(65536)), plays: 'Shared corridor', listed: padded(65536) },
+        { name: 'no exit', hash: linkOf(NO_EXIT), plays: 'Nowhere to go', listed: NO_EXIT },
+    ];
+    const errors = [];
+    for (const c of cases) {
+        const page = await openPage(context, origin + '/' + c.hash, errors);
+        await runPasses(page, 0, 0);
+        const s = await pageState(page);
+        const listed = c.listed ? levelcheckSays(c.listed) : [];
+        const listOk = JSON.stringify(s.problems) === JSON.stringify(listed) && (!c.listed || listed.length > 0);
+        if (c.plays) {
+            check(`link with ${c.name}: plays, levelcheck's problems listed`, s.state === 'own' &&
+                  s.title.startsWith(c.plays) && s.phase === PHASE.GET_READY && listOk, JSON.stringify(s));
+        } else {
+            const differing = await differingPixels(page, shipped);
+            check(`link with ${c.name}: says so, then level 0 plays`, s.message.includes(c.says) && s.state === 'shipped' &&
+                  s.title === 'rollaway' && s.level === 0 && differing === 0 && listOk,
+                  `${JSON.stringify(s)}, ${differing} pixels differ, levelcheck ${JSON.stringify(listed)}`);
+        }
+        await page.close();
+    }
+    check('no error in the console (damaged links)', errors.length === 0, errors.join(' | '));
+}
+
+// Where the page may not write to the clipboard, the link is shown selected
+// to copy by hand; a shipped level is shared as its file.
+async function shareByHand(browser, origin) {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+        navigator.clipboard.writeText = () => Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+    });
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    await runPasses(page, 0, 0);
+    await page.click('#shareLevel');
+    await page.waitForFunction(() => document.activeElement === document.getElementById('levelLink'), null, { timeout: 5000 });
+    const shown = await page.evaluate(() => {
+        const field = document.getElementById('levelLink');
+        return { link: field.value, selected: field.selectionStart === 0 && field.selectionEnd === field.value.length,
+                 message: document.getElementById('levelMessage').textContent };
+    });
+    const code = /#level=([A-Za-z0-9_-]*)$/.exec(shown.link);
+    check('without the clipboard the link is shown selected, to copy by hand; it holds shipped level 0',
+          shown.selected && /by hand/.test(shown.message) && code &&
+          zlib.inflateRawSync(Buffer.from(code[1], 'base64url')).equals(fs.readFileSync(path.join(dataDir, 'level0.txt'))),
+          JSON.stringify(shown));
+    check('no error in the console (share by hand)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+// In real time, as a player: the button's file chooser, then the level plays
+// without another click (the page gives the game its focus back), and
+// finishing it plays it again.
+async function openInRealTime(context, origin) {
+    const errors = [];
+    const page = await context.newPage();
+    page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(origin + '/');
+    await page.waitForFunction(() => window.Module && Module.calledRun && document.activeElement === Module.canvas,
+                               null, { timeout: 20000 });
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('text=Open a level')]);
+    await chooser.setFiles({ name: 'corridor.txt', mimeType: 'text/plain', buffer: Buffer.from(CORRIDOR) });
+    const playing = await page.waitForFunction(() => document.title.startsWith('Shared corridor') &&
+                                               Module._rollawayPhase() === 3, null, { timeout: 5000 })
+        .then(() => true, () => false);
+    check('in real time, the file chosen with "Open a level" plays without another click', playing);
+    await page.keyboard.down('ArrowRight');
+    const finished = await page.waitForFunction(() => Module._rollawayPhase() === 5, null, { timeout: 10000 })
+        .then(() => true, () => false);
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.press('Enter');
+    // Level 0 again, of the folder that holds the file.
+    const again = await page.waitForFunction(size => Module._rollawayPhase() === 1 && Module._rollawayLevelNumber() === 0 &&
+                                             Module._rollawayReadLevelFile() === size, CORRIDOR.length, { timeout: 5000 })
+        .then(() => true, () => false);
+    check('holding Right finishes it, and Return plays it again', finished && again, `finished ${finished}`);
+    check('no error in the console (real time)', errors.length === 0, errors.join(' | '));
+    await page.close();
+}
+
+(async () => {
+    fs.mkdirSync(outDir, { recursive: true });
+    const server = await serve(webDir);
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const shipped = desktopGetReady(dataDir, 'desktop-level0.bmp');
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
+    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+    const blocked = [];
+    await context.route('**/*', route => {
+        const url = new URL(route.request().url());
+        if (url.protocol === 'data:' || url.origin === origin)
+            return route.continue();
+        blocked.push(url.href);
+        return route.abort('blockedbyclient');
+    });
+    try {
+        const link = await openAndShare(context, origin, shipped);
+        await playLink(context, link);
+        await linkTable(context, origin, shipped);
+        await shareByHand(browser, origin);
+        await openInRealTime(context, origin);
+        check('the page asks for nothing but its own files', blocked.length === 0, blocked.join(' '));
+    } catch (error) {
+        check('the levels test ran to its end', false, error.stack);
+    } finally {
+        await browser.close();
+        server.close();
+    }
+    console.log(`browser levels: ${passed} passed, ${failed} failed`);
+    process.exit(failed === 0 ? 0 : 1);
+})();

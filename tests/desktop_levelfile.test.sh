@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End-to-end, a level maker's loop on the desktop: `rollaway FILE` plays a
+# level file from anywhere with the game's images, R after an edit shows the
+# edited level, finishing plays it again, and the file's folder is left as
+# it was; a file the game cannot play gets levelcheck's message and status 1
+# before any window. A folder of levels without the images (the working
+# folder, or --data) plays with the installed images; --data on a folder the
+# game cannot use is refused before any window. Helpers: e2e_lib.sh.
+#
+#   bash tests/desktop_levelfile.test.sh BUILD_DIR   (from the source folder; CTest does this)
+set -uo pipefail
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:?usage: bash tests/desktop_levelfile.test.sh BUILD_DIR}" && pwd) || exit 1
+GAME=$BUILD/rollaway
+SNAPSHOT=$BUILD/snapshot
+E2E_NAME=desktop-levelfile
+# shellcheck source=tests/e2e_lib.sh
+source "$SRC/tests/e2e_lib.sh"
+
+# A hall that holding the right arrow finishes, and the same hall edited:
+# another title and coins on the way.
+HALL='##########
+#S______E#
+##########
+@30@My own hall@
+'
+EDITED='##########
+#S_o_o__E#
+##########
+@30@Edited hall@
+'
+mkdir "$WORK/mine" "$WORK/tmp"
+LEVEL="$WORK/mine/my hall.txt"
+printf '%s' "$HALL" >"$LEVEL"
+
+# titleMark NAME TEXT: the mark of the status line of a level file's text,
+# drawn with the game's images.
+titleMark() {
+    mkdir -p "$WORK/mark-$1"
+    printf '%s' "$2" >"$WORK/mark-$1/level0.txt"
+    local image
+    for image in texture17.bmp tiles2.bmp font.bmp; do
+        ln -sf "$DATA/$image" "$WORK/mark-$1/$image"
+    done
+    markTitle "$1" "$WORK/mark-$1" 0
+}
+
+# withoutWindow WHAT ARG...: runs the game where no video driver works, so a
+# game that got as far as opening its window says "Unable to init SDL"; its
+# status in $STATUS, its standard error in $WORK/run.err.
+withoutWindow() {
+    STATUS=0
+    (cd "$WORK/mine" && exec env SDL_VIDEODRIVER=nosuchdriver TMPDIR="$WORK/tmp" timeout 20 "${RUN[@]}" "$@") \
+        >"$WORK/run.out" 2>"$WORK/run.err" || STATUS=$?
+    ! grep -q "Unable to init SDL" "$WORK/run.err" || fail "$WHAT: the game went on to open its window"
+    ((STATUS == 1)) || fail "$WHAT: status $STATUS, not 1 ($(cat "$WORK/run.err"))"
+    [[ ! -s $WORK/run.out ]] || fail "$WHAT: printed on standard output"
+}
+
+step "a file the game cannot play: levelcheck's message, status 1, no window"
+printf '#####\n#__E#\n#####\n@20@No start@\n' >"$WORK/nostart.txt"
+printf '\n#SE#\n@20@No board@\n' >"$WORK/noboard.txt"
+for bad in "$WORK/missing.txt" "$WORK/mine" "$WORK/noboard.txt" "$WORK/nostart.txt"; do
+    WHAT="rollaway $(basename "$bad")"
+    withoutWindow "$GAME" "$bad"
+    expected=$("${RUN[@]}" "$BUILD/levelcheck" --quiet "$bad")
+    [[ $(cat "$WORK/run.err") == "$expected" ]] ||
+        fail "$WHAT: said '$(cat "$WORK/run.err")', levelcheck says '$expected'"
+done
+
+step "--data on a folder the game cannot use: said before any window"
+mkdir "$WORK/empty" "$WORK/maker"
+WHAT="--data on an empty folder"
+withoutWindow "$GAME" --data "$WORK/empty"
+[[ $(sed -n 1p "$WORK/run.err") == "rollaway: no level0.txt in the data folder '$WORK/empty' (given with --data): "* ]] ||
+    fail "$WHAT: said $(cat "$WORK/run.err")"
+! grep -q "pass --data" "$WORK/run.err" || fail "$WHAT: the hint asks for the --data just given"
+# A program with no images anywhere near it (neither installed nor in a
+# source tree) and a folder of levels alone.
+printf '%s' "$HALL" >"$WORK/maker/level0.txt"
+mkdir "$WORK/lonely"
+cp "$GAME" "$WORK/lonely/rollaway"
+WHAT="--data on a folder of levels, no images anywhere"
+withoutWindow "$WORK/lonely/rollaway" --data "$WORK/maker"
+grep -qF "no texture17.bmp, tiles2.bmp and font.bmp in the data folder '$WORK/maker' (given with --data)" \
+    "$WORK/run.err" || fail "$WHAT: said $(cat "$WORK/run.err")"
+
+startX
+titleMark own "$HALL"
+titleMark edited "$EDITED"
+markText ready "$DATA" 200 140 "Get ready!"
+markText go "$DATA" 230 160 "Go!"
+markText finished "$DATA" 160 120 "Level finished!"
+
+step "rollaway FILE plays the file with the build's images"
+export TMPDIR=$WORK/tmp
+startGame "$WORK/mine" "$LEVEL"
+await 60 "the file's title" own=1
+await 10 "play" own=1 ready=0 go=0
+
+step "R after an edit plays the edited file"
+# Saved the way editors save: a new file put in the old one's place.
+printf '%s' "$EDITED" >"$WORK/edit.tmp"
+mv "$WORK/edit.tmp" "$LEVEL"
+xdotool key r
+await 10 "the edited title" edited=1 own=0
+await 10 "play of the edited level" edited=1 ready=0 go=0
+
+step "finishing it shows the results, and Return plays it again"
+xdotool keydown Right
+await 30 "Level finished!" finished=1
+xdotool keyup Right
+xdotool key Return
+await 10 "the same file again" edited=1 ready=1 finished=0
+pressEscAndExit
+[[ $(ls -A "$WORK/mine") == "my hall.txt" ]] || fail "the file's folder holds more: $(ls -A "$WORK/mine")"
+cmp -s "$LEVEL" <(printf '%s' "$EDITED") || fail "the level file was changed"
+[[ -z $(ls -A "$WORK/tmp") ]] || fail "the game left behind: $(ls -A "$WORK/tmp")"
+
+step "installed: a folder of levels plays with the installed images"
+cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -5 "$WORK/install.log")"
+GAME=$WORK/prefix/games/rollaway
+startGame "$WORK/maker"
+await 60 "the working folder's level 0" own=1
+pressEscAndExit
+
+step "installed: rollaway FILE, a file without the @ part titled by its name"
+mkdir "$WORK/plain"
+printf '####\n#SE#\n####\n' >"$WORK/plain/plain hall.txt"
+markText plain "$DATA" 5 5 "'plain hall.txt', time limit:10s"
+startGame "$WORK/empty" "$WORK/plain/plain hall.txt"
+await 60 "the file's name as its title" plain=1
+pressEscAndExit
+[[ -z $(ls -A "$WORK/empty") ]] || fail "the game wrote into its working folder: $(ls -A "$WORK/empty")"
+echo "PASS"
