@@ -14,6 +14,10 @@ set(ROLLAWAY_SANITIZE OFF)
 # Stands in for the desktop's pkg-config SDL: emcc brings SDL's headers and
 # library itself.
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
+# The page is downloaded: the game's code is made small rather than fast
+# (-Oz after the build type's -O3 wins). It computes the same, float for float.
+add_compile_options(-Oz)
+add_link_options(-Oz)
 # SDL 1.2 names the browser's SDL headers leave out.
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/app/browser_sdl.h")
 
