@@ -33,7 +33,10 @@ function(rollaway_browser_page target tools)
 
   # The game reads its files from the working folder, the root of the
   # browser's file system. Only what the game reads goes in.
-  file(GLOB data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.bmp ${CMAKE_SOURCE_DIR}/data/level*.txt)
+  # (the window's icon.bmp is the desktop's: a page has its own icons.)
+  file(GLOB data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/level*.txt)
+  list(APPEND data_files ${CMAKE_SOURCE_DIR}/data/texture17.bmp ${CMAKE_SOURCE_DIR}/data/tiles2.bmp
+    ${CMAKE_SOURCE_DIR}/data/font.bmp)
   set(preload)
   foreach(file ${data_files})
     get_filename_component(name ${file} NAME)

@@ -13,6 +13,7 @@
 // arithmetic (+ - * / sqrt), which rounds the same everywhere.
 #include "SDL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -908,13 +909,20 @@ void deflateFixed(const std::vector<uint8_t>& data, std::vector<uint8_t>& out)
     bits.flush();
 }
 
-// compact: each row behind filter byte 1 (each byte less the one four to its
-// left) and the whole compressed, for the page's icons.
+// compact: each row filtered (see below) and the whole compressed, for the
+// page's icons.
 bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path, bool compact = false)
 {
-    // Rows of RGBA, each behind filter byte 0 (none) or 1 (sub).
+    // Rows of RGBA, each behind filter byte 0 (none), or, compact, 2 (up:
+    // all zeros) for a row that repeats the one above, else 1 (sub).
     std::vector<uint8_t> raw;
     for (int y = 0; y < size; ++y) {
+        const uint32_t* row = px.data() + size_t(y) * size;
+        if (compact && y > 0 && std::equal(row, row + size, row - size)) {
+            raw.push_back(2);
+            raw.insert(raw.end(), size_t(size) * 4, 0);
+            continue;
+        }
         raw.push_back(compact ? 1 : 0);
         uint8_t left[4] = {0, 0, 0, 0};
         for (int x = 0; x < size; ++x) {

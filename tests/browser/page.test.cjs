@@ -21,6 +21,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const [webDir, snapshot, dataDir, solution, outDir, chromiumPath] = process.argv.slice(2);
 if (!chromiumPath) {
@@ -672,6 +673,16 @@ function checkSite(site) {
     const expected = [...page, 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
     const worker = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
     const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+    // As a web server sends them: gzip at its usual level.
+    let raw = 0;
+    let packed = 0;
+    for (const name of present) {
+        const bytes = fs.readFileSync(path.join(site, name));
+        raw += bytes.length;
+        packed += zlib.gzipSync(bytes).length;
+    }
+    console.log(`the page: ${present.length} files, ${raw} bytes, ${packed} gzipped`);
+    check('the page\'s files together are at most 250 KB gzipped', packed <= 250000, `${packed} bytes`);
     check('the published folder holds the page\'s files and nothing else, and the service worker keeps them all',
           JSON.stringify(present) === JSON.stringify(expected) &&
           JSON.stringify(listed.sort()) === JSON.stringify(['./', ...expected.filter(n => n !== 'service-worker.js')].sort()),
