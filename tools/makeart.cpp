@@ -989,8 +989,8 @@ bool saveIcons(const std::string& dir)
 }
 
 // The page's icons are downloaded and kept offline, so they are made to pack
-// small: drawn at a quarter of their size (the 192-pixel one at half) and
-// each pixel made a block, as the game's own pixels are shown.
+// small: drawn at 64 pixels and each pixel made a block (3 x 3 for 192, 8 x 8
+// for 512), as the game's own pixels are shown.
 std::vector<uint32_t> enlarged(const std::vector<uint32_t>& px, int size, int by)
 {
     const int big = size * by;
