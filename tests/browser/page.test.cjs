@@ -422,13 +422,16 @@ async function playInRealTime(context, origin) {
     check('R does nothing to a paused game', (await gameState(page)).phase === PHASE.PLAYING);
     await page.keyboard.press('p');
     check('P again goes on', await moves(page));
-    const rolling = await gameState(page);
-    await page.keyboard.down('ArrowLeft');
-    await waitFor(page, 'the ball to roll', x => Module._rollawayBallX() !== x, rolling.ballX, 5000);
-    await page.keyboard.up('ArrowLeft');
-    await page.keyboard.press('r');
-    const restarted = await inPhase(page, PHASE.GET_READY, 'Get ready after R', 5000);
-    check('R starts the level again', restarted && (await gameState(page)).level === 1);
+    for (const key of ['r', 'Backspace']) {
+        await inPhase(page, PHASE.PLAYING, 'play', 5000);
+        const rolling = await gameState(page);
+        await page.keyboard.down('ArrowLeft');
+        await waitFor(page, 'the ball to roll', x => Module._rollawayBallX() !== x, rolling.ballX, 5000);
+        await page.keyboard.up('ArrowLeft');
+        await page.keyboard.press(key);
+        const restarted = await inPhase(page, PHASE.GET_READY, `Get ready after ${key}`, 5000);
+        check(`${key} starts the level again`, restarted && (await gameState(page)).level === 1);
+    }
     await page.click('#pause');
     check('the pause button pauses and reads "Resume"', await waitFor(page, 'the pause, shown on the button',
           () => Module._rollawayPaused() === 1 && document.getElementById('pause').textContent === 'Resume', null, 5000));
