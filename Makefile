@@ -74,8 +74,9 @@ bench: deps
 	./build-bench/rollaway_bench --data data --benchmark_repetitions=3 \
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
 
-# The browser build in build-web/ (Debian's emscripten); `make serve` shows it
-# on http://127.0.0.1:$(PORT)/ and nowhere else. `make test-web` installs the
+# The browser build in build-web/ (Debian's emscripten), the page to publish in
+# build-web/site/; `make serve` shows it on http://127.0.0.1:$(PORT)/ and
+# nowhere else. `make test-web` installs the
 # browser and runs the browser test alone (also part of `make test` once
 # emscripten and chromium are there).
 PORT ?= 8000
@@ -83,9 +84,10 @@ PORT ?= 8000
 web:
 	@WITH_WEB=1 ./scripts/install-deps
 	JOBS=$(JOBS) ./scripts/build-web build-web
+	@echo "The page to publish, and nothing else: build-web/site/ (make serve shows it)"
 
 serve: web
-	python3 -m http.server --bind 127.0.0.1 --directory build-web $(PORT)
+	python3 -m http.server --bind 127.0.0.1 --directory build-web/site $(PORT)
 
 test-web:
 	@WITH_WEB=1 ./scripts/install-deps

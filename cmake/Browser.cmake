@@ -1,6 +1,8 @@
 # The browser build: the game compiled to WebAssembly by emscripten, whose own
 # SDL 1.2 (built in, -sUSE_SDL=1 by default) keeps surfaces in canvases. It
-# makes the game alone, with its data packed beside it, and the page from web/.
+# makes the game alone, with its data packed beside it, and the page from web/,
+# all in site/: the folder to publish, which holds the page's files and
+# nothing else.
 
 set(ROLLAWAY_PLATFORM browser CACHE STRING "The machine the game is built for: desktop, handset or browser" FORCE)
 # Tests, benchmarks and fuzz targets run on the machine that builds.
@@ -12,12 +14,17 @@ set(ROLLAWAY_SANITIZE OFF)
 # Stands in for the desktop's pkg-config SDL: emcc brings SDL's headers and
 # library itself.
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
+# The page is downloaded: the game's code is made small rather than fast
+# (-Oz after the build type's -O3 wins). It computes the same, float for float.
+add_compile_options(-Oz)
+add_link_options(-Oz)
 # SDL 1.2 names the browser's SDL headers leave out.
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/app/browser_sdl.h")
 
-# rollaway_browser_page(TARGET TOOL_SOURCES): links TARGET as rollaway.js +
-# rollaway.wasm + rollaway.data and copies the page's files beside them. The
-# tools are left out of the default build.
+# rollaway_browser_page(TARGET TOOL_SOURCES): links TARGET as site/rollaway.js
+# + rollaway.wasm + rollaway.data, copies the page's files beside them and
+# writes the service worker that keeps them all. The tools are left out of the
+# default build.
 function(rollaway_browser_page target tools)
   foreach(src ${tools})
     get_filename_component(name ${src} NAME_WE)
@@ -26,14 +33,19 @@ function(rollaway_browser_page target tools)
 
   # The game reads its files from the working folder, the root of the
   # browser's file system. Only what the game reads goes in.
-  file(GLOB data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.bmp ${CMAKE_SOURCE_DIR}/data/level*.txt)
+  # (the window's icon.bmp is the desktop's: a page has its own icons.)
+  file(GLOB data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/level*.txt)
+  list(APPEND data_files ${CMAKE_SOURCE_DIR}/data/texture17.bmp ${CMAKE_SOURCE_DIR}/data/tiles2.bmp
+    ${CMAKE_SOURCE_DIR}/data/font.bmp)
   set(preload)
   foreach(file ${data_files})
     get_filename_component(name ${file} NAME)
     list(APPEND preload "SHELL:--preload-file ${file}@/${name}")
   endforeach()
 
-  set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS "${data_files}")
+  set(site ${CMAKE_BINARY_DIR}/site)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS "${data_files}"
+    RUNTIME_OUTPUT_DIRECTORY ${site})
   target_link_options(${target} PRIVATE
     ${preload}
     -sENVIRONMENT=web
@@ -44,14 +56,25 @@ function(rollaway_browser_page target tools)
     # Only the page calls the levels it hands over (browser_levels.cpp).
     "SHELL:-Wl,--undefined=rollawayPlayLevel")
 
-  file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.js)
+  file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
+    ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.webmanifest ${CMAKE_SOURCE_DIR}/web/*.png
+    ${CMAKE_SOURCE_DIR}/web/*.svg)
   set(copied)
+  set(keep rollaway.js rollaway.wasm rollaway.data)
   foreach(file ${page_files})
     get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${CMAKE_BINARY_DIR}/${name}
+    add_custom_command(OUTPUT ${site}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${site}/${name}
       DEPENDS ${file} VERBATIM)
-    list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+    list(APPEND copied ${site}/${name})
+    list(APPEND keep ${name})
   endforeach()
   add_custom_target(rollaway_page ALL DEPENDS ${copied})
+  # Runs on every build, after the game and the page: the worker's list and
+  # version always follow what the folder holds.
+  add_custom_target(rollaway_site ALL
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service-worker.js.in
+      "-DKEEP=${keep}" -P ${CMAKE_SOURCE_DIR}/cmake/BrowserSite.cmake
+    VERBATIM)
+  add_dependencies(rollaway_site ${target} rollaway_page)
 endfunction()

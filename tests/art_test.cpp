@@ -236,4 +236,58 @@ TEST(Art, MenuIconsAreThePngsOfTheWindowIcon)
     rmdir(dir);
 }
 
+// The browser page's icons, as committed in web/, are what makeart draws;
+// an independent reader (ImageMagick) decodes its compressed PNGs to the
+// 64-pixel menu icon enlarged by whole blocks, and the maskable one is opaque
+// with the page's colour around the art.
+TEST(Art, WebIconsAreTheMenuIconInBlocks)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    char dir[] = "/tmp/rollaway-web-icons-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string makeart = ROLLAWAY_RUN_PREFIX "'" ROLLAWAY_BINARY_DIR "/makeart' ";
+    ASSERT_EQ(std::system((makeart + "--web-icons '" + dir + "'").c_str()), 0);
+    ASSERT_EQ(std::system((makeart + "--icons '" + dir + "'").c_str()), 0);
+    const std::string menu = readStoredPng(readFile(std::string(dir) + "/64x64/apps/rollaway.png"), 64);
+    ASSERT_EQ(menu.size(), size_t(64 * 64 * 4));
+    const struct { const char* name; int size; bool maskable; } icons[] = {
+        {"icon-192.png", 192, false}, {"icon-512.png", 512, false}, {"icon-maskable.png", 512, true}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.name);
+        const std::string made = std::string(dir) + "/" + icon.name;
+        EXPECT_TRUE(readFile(made) == readFile(std::string(ROLLAWAY_SOURCE_DIR "/web/") + icon.name))
+            << "web/" << icon.name << " differs from what tools/makeart --web-icons draws";
+        const std::string decoded = std::string(dir) + "/decoded.rgba";
+        ASSERT_EQ(std::system(("convert '" + made + "' -depth 8 'rgba:" + decoded + "'").c_str()), 0);
+        const std::string rgba = readFile(decoded);
+        ASSERT_EQ(rgba.size(), size_t(icon.size) * icon.size * 4);
+        const int block = icon.size / 64;
+        int differing = 0;
+        for (int y = 0; y < icon.size; ++y)
+            for (int x = 0; x < icon.size; ++x) {
+                const char* p = rgba.data() + (size_t(y) * icon.size + x) * 4;
+                if (icon.maskable) {
+                    differing += uint8_t(p[3]) != 255;
+                } else {
+                    const char* q = menu.data() + (size_t(y / block) * 64 + x / block) * 4;
+                    differing += std::string(p, 4) != std::string(q, 4);
+                }
+            }
+        EXPECT_EQ(differing, 0);
+        if (icon.maskable) {
+            EXPECT_EQ(rgba.substr(0, 3), std::string("\x10\x10\x14", 3));
+        }
+        std::remove(decoded.c_str());
+        std::remove(made.c_str());
+    }
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size);
+        std::remove((folder + "/apps/rollaway.png").c_str());
+        rmdir((folder + "/apps").c_str());
+        rmdir(folder.c_str());
+    }
+    rmdir(dir);
+}
+
 } // namespace

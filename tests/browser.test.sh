@@ -45,9 +45,9 @@ fi
 OUT=$BUILD/browser-out
 rm -rf "$OUT"
 status=0
-NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB" "$BUILD/snapshot" "$SRC/data" \
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM" || status=1
 # The player's own levels: open, drop, share, damaged links.
-NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB" "$BUILD/snapshot" "$BUILD/levelcheck" \
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
 exit $status

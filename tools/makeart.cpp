@@ -3,6 +3,9 @@
 // icon.bmp, and writes them into OUTDIR.
 // makeart --icons OUTDIR: writes the icon for the desktop's menus as
 // OUTDIR/NxN/apps/rollaway.png at 16, 32, 48, 64, 128 and 256 pixels.
+// makeart --web-icons OUTDIR: writes the browser page's icons icon-192.png,
+// icon-512.png and icon-maskable.png (512, the art inside the middle circle
+// that a launcher's mask keeps, on the page's colour) into OUTDIR.
 //
 // Every pixel is computed here from integer hashes and a few shapes, so the
 // same program gives the same bytes on every machine: no C library random
@@ -11,6 +14,7 @@
 #include "SDL.h"
 #include "game/game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -696,10 +700,9 @@ IconSample iconAt(double u, double v)
     return {double(red(c)), double(green(c)), double(blue(c)), 1};
 }
 
-// The icon as 0xAARRGGBB words, size x size.
-std::vector<uint32_t> makeIcon(int size)
+// The icon as 0xAARRGGBB words, size x size, sampled n x n times a pixel.
+std::vector<uint32_t> makeIcon(int size, int n = 8)
 {
-    const int n = 8;
     std::vector<uint32_t> px(size_t(size) * size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -786,29 +789,165 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     putBig32(out, crc32(out.data() + start, out.size() - start));
 }
 
-bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path)
+// Deflate in one block of the fixed codes, with back-references found
+// greedily through a hash of the next three bytes: small enough for icons
+// drawn in large blocks, with no compression library.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void put(uint32_t value, int count)  // least significant bit first
+    {
+        for (int i = 0; i < count; ++i) {
+            acc_ |= ((value >> i) & 1u) << fill_;
+            if (++fill_ == 8) {
+                out_.push_back(uint8_t(acc_));
+                acc_ = 0;
+                fill_ = 0;
+            }
+        }
+    }
+    void putCode(uint32_t code, int count)  // Huffman codes go most significant bit first
+    {
+        for (int i = count - 1; i >= 0; --i)
+            put((code >> i) & 1u, 1);
+    }
+    void flush()
+    {
+        if (fill_)
+            out_.push_back(uint8_t(acc_));
+        acc_ = 0;
+        fill_ = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint32_t acc_ = 0;
+    int fill_ = 0;
+};
+
+void putSymbol(BitWriter& bits, int symbol)
 {
-    // Rows of RGBA, each behind filter byte 0 (none).
+    if (symbol < 144)
+        bits.putCode(0x30 + symbol, 8);
+    else if (symbol < 256)
+        bits.putCode(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        bits.putCode(symbol - 256, 7);
+    else
+        bits.putCode(0xC0 + symbol - 280, 8);
+}
+
+void putMatch(BitWriter& bits, int length, int distance)
+{
+    static const int lengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                       35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                        3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distanceBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+                                         257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145,
+                                         8193, 12289, 16385, 24577};
+    int l = 28;
+    while (lengthBase[l] > length)
+        --l;
+    putSymbol(bits, 257 + l);
+    bits.put(uint32_t(length - lengthBase[l]), lengthExtra[l]);
+    int d = 29;
+    while (distanceBase[d] > distance)
+        --d;
+    bits.putCode(uint32_t(d), 5);
+    bits.put(uint32_t(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+}
+
+void deflateFixed(const std::vector<uint8_t>& data, std::vector<uint8_t>& out)
+{
+    const size_t window = 32768;
+    const int hashBits = 15;
+    std::vector<long> head(size_t(1) << hashBits, -1);
+    std::vector<long> previous(data.size(), -1);
+    auto hashAt = [&](size_t i) {
+        return (uint32_t(data[i]) << 10 ^ uint32_t(data[i + 1]) << 5 ^ data[i + 2]) & ((1u << hashBits) - 1);
+    };
+    auto remember = [&](size_t i) {
+        if (i + 2 < data.size()) {
+            uint32_t h = hashAt(i);
+            previous[i] = head[h];
+            head[h] = long(i);
+        }
+    };
+    BitWriter bits(out);
+    bits.put(1, 1);  // the last block
+    bits.put(1, 2);  // fixed codes
+    size_t i = 0;
+    while (i < data.size()) {
+        int bestLength = 0;
+        size_t bestDistance = 0;
+        if (i + 2 < data.size()) {
+            long candidate = head[hashAt(i)];
+            for (int tries = 0; candidate >= 0 && tries < 64 && i - size_t(candidate) <= window; ++tries) {
+                size_t c = size_t(candidate);
+                int length = 0;
+                while (length < 258 && i + size_t(length) < data.size() && data[c + size_t(length)] == data[i + size_t(length)])
+                    ++length;
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestDistance = i - c;
+                }
+                candidate = previous[c];
+            }
+        }
+        if (bestLength >= 3) {
+            putMatch(bits, bestLength, int(bestDistance));
+            for (int k = 0; k < bestLength; ++k)
+                remember(i + size_t(k));
+            i += size_t(bestLength);
+        } else {
+            putSymbol(bits, data[i]);
+            remember(i);
+            ++i;
+        }
+    }
+    putSymbol(bits, 256);
+    bits.flush();
+}
+
+// compact: each row filtered (see below) and the whole compressed, for the
+// page's icons.
+bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path, bool compact = false)
+{
+    // Rows of RGBA, each behind filter byte 0 (none), or, compact, 2 (up:
+    // all zeros) for a row that repeats the one above, else 1 (sub).
     std::vector<uint8_t> raw;
     for (int y = 0; y < size; ++y) {
-        raw.push_back(0);
+        const uint32_t* row = px.data() + size_t(y) * size;
+        if (compact && y > 0 && std::equal(row, row + size, row - size)) {
+            raw.push_back(2);
+            raw.insert(raw.end(), size_t(size) * 4, 0);
+            continue;
+        }
+        raw.push_back(compact ? 1 : 0);
+        uint8_t left[4] = {0, 0, 0, 0};
         for (int x = 0; x < size; ++x) {
             uint32_t c = px[size_t(y) * size + x];
-            raw.push_back(uint8_t(c >> 16));
-            raw.push_back(uint8_t(c >> 8));
-            raw.push_back(uint8_t(c));
-            raw.push_back(uint8_t(c >> 24));
+            const uint8_t bytes[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
+            for (int i = 0; i < 4; ++i) {
+                raw.push_back(compact ? uint8_t(bytes[i] - left[i]) : bytes[i]);
+                left[i] = bytes[i];
+            }
         }
     }
     std::vector<uint8_t> z = {0x78, 0x01};
-    for (size_t at = 0; at < raw.size(); at += 65535) {
-        size_t len = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        z.push_back(at + len == raw.size() ? 1 : 0);
-        z.push_back(uint8_t(len));
-        z.push_back(uint8_t(len >> 8));
-        z.push_back(uint8_t(~len));
-        z.push_back(uint8_t(~len >> 8));
-        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + len));
+    if (compact) {
+        deflateFixed(raw, z);
+    } else {
+        for (size_t at = 0; at < raw.size(); at += 65535) {
+            size_t len = raw.size() - at < 65535 ? raw.size() - at : 65535;
+            z.push_back(at + len == raw.size() ? 1 : 0);
+            z.push_back(uint8_t(len));
+            z.push_back(uint8_t(len >> 8));
+            z.push_back(uint8_t(~len));
+            z.push_back(uint8_t(~len >> 8));
+            z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + len));
+        }
     }
     uint32_t a = 1, b = 0;
     for (uint8_t byte : raw) {
@@ -850,14 +989,56 @@ bool saveIcons(const std::string& dir)
     return ok;
 }
 
+// The page's icons are downloaded and kept offline, so they are made to pack
+// small: drawn at 64 pixels and each pixel made a block (3 x 3 for 192, 8 x 8
+// for 512), as the game's own pixels are shown.
+std::vector<uint32_t> enlarged(const std::vector<uint32_t>& px, int size, int by)
+{
+    const int big = size * by;
+    std::vector<uint32_t> out(size_t(big) * big);
+    for (int y = 0; y < big; ++y)
+        for (int x = 0; x < big; ++x)
+            out[size_t(y) * big + x] = px[size_t(y / by) * size + x / by];
+    return out;
+}
+
+// The icon made to be cut by a launcher's mask: opaque, the art scaled into
+// the circle of 80% of the side in the middle that every mask keeps, on the
+// page's background colour.
+std::vector<uint32_t> makeMaskableIcon(int size)
+{
+    const int inner = size * 56 / 100;
+    const int at = (size - inner) / 2;
+    std::vector<uint32_t> art = makeIcon(inner);
+    std::vector<uint32_t> px(size_t(size) * size, 0xFF101014u);
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            uint32_t c = art[size_t(y) * inner + x];
+            uint32_t& out = px[size_t(y + at) * size + x + at];
+            out = 0xFF000000u | mix(out & 0xFFFFFF, c & 0xFFFFFF, int((c >> 24) * 256 / 255));
+        }
+    }
+    return px;
+}
+
+bool saveWebIcons(const std::string& dir)
+{
+    bool ok = savePng(enlarged(makeIcon(64), 64, 3), 192, dir + "/icon-192.png", true);
+    ok = savePng(enlarged(makeIcon(64), 64, 8), 512, dir + "/icon-512.png", true) && ok;
+    ok = savePng(enlarged(makeMaskableIcon(64), 64, 8), 512, dir + "/icon-maskable.png", true) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--icons")
         return saveIcons(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--web-icons")
+        return saveWebIcons(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makeart OUTDIR | makeart --icons OUTDIR\n");
+        std::fprintf(stderr, "usage: makeart OUTDIR | makeart --icons OUTDIR | makeart --web-icons OUTDIR\n");
         return 2;
     }
     std::string dir = argv[1];

@@ -4,8 +4,9 @@
 // the start: their memory is then never read back from the canvas nor written
 // to it, and stays the game's. Each frame is copied to the page's canvas with
 // its channels put in the canvas's order. The browser paces the main loop, one
-// pass per animation frame, and a hidden tab or a canvas without the keyboard
-// focus pauses the game.
+// pass per animation frame, and a hidden tab or another window taking the
+// focus pauses the game. The page's own controls (touch, tilt, a gamepad, its
+// buttons) reach the game as the keys they stand for, queued as key events.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -65,38 +66,38 @@ void showFrame()
         shownFrame);
 }
 
-// The keys go to the game only while its canvas has the focus in a visible,
-// focused page.
+// The game plays while its page is shown and its window has the focus;
+// clicks and taps on the page's own buttons keep it playing.
 bool pageHasGame()
 {
-    return EM_ASM_INT({
-        return document.visibilityState == 'visible' && document.hasFocus() &&
-               document.activeElement === Module.canvas;
-    });
+    return EM_ASM_INT({ return document.visibilityState == 'visible' && document.hasFocus(); });
 }
+
+// Paused because the page went away, not by the player: coming back goes on.
+bool pausedByPage = false;
+bool pausedFrameShown = false;
 
 void followPage()
 {
     if (clockHeld)
         return;
     if (pageHasGame()) {
-        if (gamePaused()) {
+        if (pausedByPage) {
+            pausedByPage = false;
             resumeGame();
-            emscripten_resume_main_loop();
         }
         return;
     }
-    if (gamePaused())
-        return;
-    pauseGame();
-    // The keys let go outside the canvas never reach the game.
+    // The keys let go outside the page never reach the game.
     game.keyLeft = 0;
     game.keyRight = 0;
     game.keyUp = 0;
     game.keyDown = 0;
-    drawPausedFrame();
-    showFrame();
-    emscripten_pause_main_loop();
+    EM_ASM({ if (Module.controlsLost) Module.controlsLost(); });
+    if (gamePaused())
+        return;
+    pauseGame();
+    pausedByPage = true;
 }
 
 EM_BOOL focusChanged(int, const EmscriptenFocusEvent*, void*)
@@ -111,10 +112,47 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent*, void*)
     return EM_FALSE;
 }
 
+// While paused: the dimmed frame once, then only the events, as the
+// desktop's wait does (P goes on, Return waits for the game).
+bool pausedPass()
+{
+    if (!pausedFrameShown) {
+        drawPausedFrame();
+        showFrame();
+        pausedFrameShown = true;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        bool quit = false;
+        if (!takePlatformEvent(event, quit))
+            quit = handleEvent(event);
+        if (quit)
+            return false;
+    }
+    return true;
+}
+
+// One pass: the page's controls read once (they queue their key events),
+// then a frame, or the paused frame.
+bool runControlsAndPass()
+{
+    EM_ASM({ if (Module.readControls) Module.readControls(); });
+    if (gamePaused())
+        return pausedPass();
+    pausedByPage = false;
+    pausedFrameShown = false;
+    return runOneFrame();
+}
+
 void runPass()
 {
+    if (gamePaused()) {
+        if (!runControlsAndPass())
+            emscripten_cancel_main_loop();
+        return;
+    }
     const double start = emscripten_get_now();
-    const bool goOn = runOneFrame();
+    const bool goOn = runControlsAndPass();
     passMilliseconds += emscripten_get_now() - start;
     ++passesRun;
     if (!goOn)
@@ -151,12 +189,37 @@ EMSCRIPTEN_KEEPALIVE int rollawayLevelNumber()
     return game.levelNumber;
 }
 
+EMSCRIPTEN_KEEPALIVE float rollawayBallX()
+{
+    return game.ballX;
+}
+
 // With Module.heldClock set: one pass of the main loop at time ms; 0 once the
 // game asked to quit.
 EMSCRIPTEN_KEEPALIVE int rollawayRunPassAt(int ms)
 {
     heldTime = ms;
-    return runOneFrame() ? 1 : 0;
+    return runControlsAndPass() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayPaused()
+{
+    return gamePaused() ? 1 : 0;
+}
+
+// A control of the page pressed (down 1) or let go (down 0), queued as the
+// key it stands for: 0 left, 1 right, 2 up, 3 down, 4 Return, 5 P, 6 R.
+EMSCRIPTEN_KEEPALIVE void rollawayPress(int control, int down)
+{
+    static const SDLKey keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_RETURN, SDLK_p, SDLK_r};
+    if (control < 0 || control >= static_cast<int>(sizeof keys / sizeof keys[0]))
+        return;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = keys[control];
+    SDL_PushEvent(&event);
 }
 
 } // extern "C"
@@ -199,7 +262,11 @@ bool takePlatformEvent(const SDL_Event& event, bool&)
         return true;
     if ((event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) && event.jbutton.button == 9)
         return true;
-    return false;
+    if (takePauseKey(event))
+        return true;
+    // The next level waits while the game is paused.
+    return gamePaused() && event.type == SDL_KEYUP &&
+           (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE);
 }
 
 // Sets the passes going and returns: the browser runs them from its own event
@@ -212,8 +279,7 @@ void runMainLoop()
         tickSource = heldTicks;
         return;
     }
-    emscripten_set_focus_callback("#canvas", nullptr, EM_FALSE, focusChanged);
-    emscripten_set_blur_callback("#canvas", nullptr, EM_FALSE, focusChanged);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focusChanged);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focusChanged);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
     emscripten_set_main_loop(runPass, 0, 0);

@@ -223,52 +223,12 @@ void presentFrame()
     paceFrame();
 }
 
-void restartLevel()
-{
-    switch (game.phase) {
-    case PHASE_GO:
-    case PHASE_PLAYING:
-    case PHASE_FALLING:
-        game.nextPhase = PHASE_GET_READY;
-        break;
-    case PHASE_FINISHED:
-        // Plays the finished level again (Return goes on to the next).
-        // Leaving this phase moves the level number on, so it is set one
-        // back first, once, unless another request is already on its way.
-        if (game.nextPhase == PHASE_FINISHED) {
-            --game.levelNumber;
-            game.nextPhase = PHASE_GET_READY;
-        }
-        break;
-    default:
-        // Get ready: the level has just been loaded and nothing has happened
-        // in it yet. Before the first level: nothing to start again.
-        break;
-    }
-}
-
 bool takePlatformEvent(const SDL_Event& event, bool& quit)
 {
     (void)quit;
+    if (takePauseKey(event))
+        return true;
     switch (event.type) {
-    case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-        case SDLK_p:
-        case SDLK_PAUSE:
-            if (gamePaused())
-                resumeGame();
-            else
-                pauseGame();
-            return true;
-        case SDLK_r:
-        case SDLK_BACKSPACE:
-            // A paused game stays as it is until it goes on.
-            if (!gamePaused())
-                restartLevel();
-            return true;
-        default:
-            return false;
-        }
     case SDL_ACTIVEEVENT:
         // Losing the keyboard or being iconified pauses; the pointer leaving
         // the window does not. Coming back waits for P.

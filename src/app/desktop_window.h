@@ -18,7 +18,5 @@ int desktopTop();
 // paused, the paused frame and the wait for events. False once the player
 // asks to quit.
 bool runDesktopPass();
-// Starts the current level again, as a fall does.
-void restartLevel();
 
 #endif

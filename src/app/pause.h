@@ -4,11 +4,18 @@
 #ifndef ROLLAWAY_PAUSE_H
 #define ROLLAWAY_PAUSE_H
 
+#include "SDL.h"
+
 bool gamePaused();
 // Both do nothing when the game is already in that state.
 void pauseGame();
 void resumeGame();
 // Dims the last drawn frame in place and writes "Paused" over it.
 void drawPausedFrame();
+// Starts the current level again, as a fall does.
+void restartLevel();
+// P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
+// level again. True when the event was one of these keys.
+bool takePauseKey(const SDL_Event& event);
 
 #endif

@@ -1,14 +1,19 @@
 // The browser build in headless chromium, as a player meets it: the page is
 // served on 127.0.0.1 and every other address is blocked. Under a clock held
 // by the test, the page's frames must equal the desktop build's byte for
-// byte; under the real clock the game must play at the display's rate, with
-// its keys only while it has the focus, and pause when it loses it.
+// byte, steered by the keyboard and by touch; under the real clock the game
+// must play at the display's rate, hear its keys wherever the focus is in the
+// page, and pause only when the page goes away. Then as a phone (390x844,
+// touch): drag, tap, the buttons, tilt and a gamepad play it, the layout fits
+// both ways up, and after one visit it plays with the network gone.
 //
-//   node page.test.cjs WEB_DIR SNAPSHOT DATA_DIR SOLUTION OUT_DIR CHROMIUM
+//   node page.test.cjs SITE_DIR SNAPSHOT DATA_DIR SOLUTION OUT_DIR CHROMIUM
 //
-// SNAPSHOT is tools/snapshot of a desktop build, SOLUTION the input script
-// that finishes level 0. ROLLAWAY_SCREENSHOT=FILE also saves a picture of the
-// page. Needs playwright-core (NODE_PATH).
+// SITE_DIR is the published folder of a browser build, SNAPSHOT tools/snapshot
+// of a desktop build, SOLUTION the input script that finishes level 0.
+// ROLLAWAY_SCREENSHOT=FILE also saves a picture of the page,
+// ROLLAWAY_PHONE_SCREENSHOTS=DIR the phone's, standing and lying. Needs
+// playwright-core (NODE_PATH).
 'use strict';
 
 const { chromium } = require('playwright-core');
@@ -16,6 +21,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const [webDir, snapshot, dataDir, solution, outDir, chromiumPath] = process.argv.slice(2);
 if (!chromiumPath) {
@@ -24,6 +30,7 @@ if (!chromiumPath) {
 }
 
 const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
+const SOURCE = path.resolve(__dirname, '..', '..');
 const FRAME_EVERY = 500;
 
 let passed = 0;
@@ -115,7 +122,8 @@ async function canvasPixels(page) {
 function serve(folder) {
     const root = path.resolve(folder);
     const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                    '.css': 'text/css', '.data': 'application/octet-stream' };
+                    '.css': 'text/css', '.data': 'application/octet-stream', '.png': 'image/png',
+                    '.webmanifest': 'application/manifest+json' };
     const server = http.createServer((request, response) => {
         let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
         if (name === '/')
@@ -148,10 +156,41 @@ function watchErrors(page, errors) {
     page.on('pageerror', error => errors.push(error.message));
 }
 
-async function openGame(context, origin, heldClock) {
+// Waits, at most `timeout` ms, for fn to hold in the page; false (with a line
+// saying what it waited for) when it did not.
+async function waitFor(page, what, fn, arg, timeout = 10000) {
+    try {
+        await page.waitForFunction(fn, arg, { timeout });
+        return true;
+    } catch (error) {
+        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
+        return false;
+    }
+}
+
+// The same, for what must hold before the test can go on.
+async function mustWaitFor(page, what, fn, arg, timeout = 10000) {
+    if (!await waitFor(page, what, fn, arg, timeout))
+        throw new Error(`gave up waiting for ${what}`);
+}
+
+// Lets the page draw n animation frames: time for the game to have moved,
+// were it running. At most 20 s.
+function animationFrames(page, n) {
+    return page.evaluate(n => new Promise((resolve, reject) => {
+        let left = n;
+        const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+        setTimeout(() => reject(new Error(`waited 20 s for ${n} animation frames, ${left} still to come`)), 20000);
+    }), n);
+}
+
+async function openGame(context, origin, heldClock, initScript) {
     const page = await context.newPage();
     if (heldClock)
         await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    if (initScript)
+        await page.addInitScript(initScript);
     await page.addInitScript(() => {
         // Whether the page let each key through to the browser.
         window.keysSeen = [];
@@ -160,14 +199,53 @@ async function openGame(context, origin, heldClock) {
         }, true);
     });
     await page.goto(origin + '/');
-    await page.waitForFunction(() => window.Module && Module.calledRun && document.activeElement === Module.canvas,
-                               null, { timeout: 20000 });
+    await gameLoaded(page);
     return page;
 }
 
+function gameLoaded(page) {
+    return mustWaitFor(page, 'the game to load and take the focus',
+                       () => window.Module && Module.calledRun && document.activeElement === Module.canvas,
+                       null, 20000);
+}
+
+// Real touches, sent through the browser's input pipeline.
+class Finger {
+    constructor(cdp) { this.cdp = cdp; }
+    async down(x, y) {
+        this.x = x;
+        this.y = y;
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    }
+    // Moves in steps, as a finger does.
+    async moveBy(dx, dy, steps = 4) {
+        for (let k = 1; k <= steps; ++k)
+            await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+                touchPoints: [{ x: this.x + dx * k / steps, y: this.y + dy * k / steps, id: 1 }] });
+        this.x += dx;
+        this.y += dy;
+    }
+    async up() {
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    async tap(x, y) {
+        await this.down(x, y);
+        await this.up();
+    }
+}
+
+async function centreOf(page, selector) {
+    return page.evaluate(selector => {
+        const box = document.querySelector(selector).getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];
+    }, selector);
+}
+
 // Under the held clock: the frames of level 0 played by its script against
-// the desktop's, then level 1 after Return.
-async function compareFrames(context, origin) {
+// the desktop's, then level 1 after Return; steered by the keyboard, or by a
+// drag held on the game and a tap.
+async function compareFrames(context, origin, byTouch) {
+    const how = byTouch ? 'touch' : 'keys';
     const count = Number(/(\d+) frames/.exec(execFileSync(snapshot,
         ['--data', dataDir, 'replay', '0', solution, String(FRAME_EVERY), path.join(outDir, 'desktop-')],
         { encoding: 'utf8' }))[1]);
@@ -176,6 +254,8 @@ async function compareFrames(context, origin) {
     const errors = [];
     const page = await openGame(context, origin, true);
     watchErrors(page, errors);
+    const finger = new Finger(await context.newCDPSession(page));
+    const [x, y] = await centreOf(page, '#canvas');
     const runPasses = (from, to) => page.evaluate(([from, to]) => {
         for (let t = from; t <= to; t += 10)
             Module._rollawayRunPassAt(t);
@@ -187,8 +267,12 @@ async function compareFrames(context, origin) {
         await runPasses(k === 0 ? 0 : (k - 1) * FRAME_EVERY + 10, k * FRAME_EVERY);
         // The script holds Right from the start of play; held earlier it does
         // nothing, as the ball does not move before play begins.
-        if (k === 0)
+        if (k === 0 && byTouch) {
+            await finger.down(x, y);
+            await finger.moveBy(60, 3);
+        } else if (k === 0) {
             await page.keyboard.down('ArrowRight');
+        }
         phasesSeen.add(await page.evaluate(() => Module._rollawayPhase()));
         const pixels = await canvasPixels(page);
         const name = `desktop-${String(k).padStart(4, '0')}.bmp`;
@@ -196,18 +280,23 @@ async function compareFrames(context, origin) {
         if (differing === 0) {
             ++identical;
         } else {
-            writeBmp(path.join(outDir, `page-${String(k).padStart(4, '0')}.bmp`), pixels);
-            console.log(`frame ${k} (${k * FRAME_EVERY} ms): ${differing} pixels differ from ${name}`);
+            writeBmp(path.join(outDir, `page-${how}-${String(k).padStart(4, '0')}.bmp`), pixels);
+            console.log(`frame ${k} (${k * FRAME_EVERY} ms, ${how}): ${differing} pixels differ from ${name}`);
         }
     }
-    check(`the page draws the desktop's ${count} frames of level 0 byte for byte`, identical === count,
-          `${count - identical} differ (page-*.bmp in ${outDir})`);
-    check('those frames show Get ready, Go, play and the finished level',
+    check(`the page draws the desktop's ${count} frames of level 0 byte for byte (${how})`, identical === count,
+          `${count - identical} differ (page-${how}-*.bmp in ${outDir})`);
+    check(`those frames show Get ready, Go, play and the finished level (${how})`,
           [PHASE.GET_READY, PHASE.GO, PHASE.PLAYING, PHASE.FINISHED].every(p => phasesSeen.has(p)),
           [...phasesSeen].join(','));
 
-    await page.keyboard.up('ArrowRight');
-    await page.keyboard.press('Enter');
+    if (byTouch) {
+        await finger.up();
+        await finger.tap(x, y);
+    } else {
+        await page.keyboard.up('ArrowRight');
+        await page.keyboard.press('Enter');
+    }
     const last = (count - 1) * FRAME_EVERY;
     await runPasses(last + 10, last + 10);
     // Level 1 begins at time 0, the moment the desktop's frame shows; only
@@ -218,11 +307,11 @@ async function compareFrames(context, origin) {
     const pixels = await canvasPixels(page);
     const differing = countDifferences(pixels, readBmp(path.join(outDir, 'desktop-level1.bmp')), scoreRows);
     if (differing)
-        writeBmp(path.join(outDir, 'page-level1.bmp'), pixels);
-    check('Return after the finished level starts level 1, drawn as on the desktop but for the score',
+        writeBmp(path.join(outDir, `page-${how}-level1.bmp`), pixels);
+    check(`${byTouch ? 'a tap' : 'Return'} after the finished level starts level 1, drawn as on the desktop but for the score`,
           level[0] === 1 && level[1] === PHASE.GET_READY && differing === 0,
           `level ${level[0]}, phase ${level[1]}, ${differing} pixels differ`);
-    check('no error in the console (held clock)', errors.length === 0, errors.join(' | '));
+    check(`no error in the console (held clock, ${how})`, errors.length === 0, errors.join(' | '));
     await page.close();
 }
 
@@ -243,114 +332,404 @@ async function showsPaused(page) {
     return brightInMiddle > 20 && bright === brightInMiddle;
 }
 
+const gameState = page => page.evaluate(() => ({
+    phase: Module._rollawayPhase(), level: Module._rollawayLevelNumber(), paused: Module._rollawayPaused(),
+    passes: Module._rollawayPassesRun(), busy: Module._rollawayPassMilliseconds(), ballX: Module._rollawayBallX() }));
+
+// The game stands still for a stretch of animation frames.
+async function standsStill(page) {
+    const before = await gameState(page);
+    await animationFrames(page, 20);
+    const after = await gameState(page);
+    return { still: after.passes === before.passes, detail: `${before.passes} -> ${after.passes} passes` };
+}
+
+async function moves(page) {
+    const before = await gameState(page);
+    return waitFor(page, 'the game to run again', passes => Module._rollawayPassesRun() > passes + 5, before.passes);
+}
+
+const inPhase = (page, phase, what, timeout) =>
+    waitFor(page, what, phase => Module._rollawayPhase() === phase, phase, timeout);
+
 async function playInRealTime(context, origin) {
     const errors = [];
     const page = await openGame(context, origin, false);
     watchErrors(page, errors);
-    const game = () => page.evaluate(() => ({
-        phase: Module._rollawayPhase(), level: Module._rollawayLevelNumber(),
-        passes: Module._rollawayPassesRun(), busy: Module._rollawayPassMilliseconds() }));
 
     const layout = await page.evaluate(() => {
         const box = Module.canvas.getBoundingClientRect();
+        const panel = document.getElementById('panel').getBoundingClientRect();
         return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
                  rendering: getComputedStyle(Module.canvas).imageRendering,
-                 below: document.getElementById('controls').getBoundingClientRect().top >= box.bottom };
+                 beside: panel.left >= box.right || panel.top >= box.bottom,
+                 keysHint: getComputedStyle(document.getElementById('keys-hint')).display !== 'none',
+                 touchHint: getComputedStyle(document.getElementById('touch-hint')).display !== 'none' };
     });
-    check('the canvas is scaled by whole pixels, unsmoothed, the controls under it',
+    check('the canvas is scaled by whole pixels, unsmoothed, the buttons clear of it, the keys named',
           layout.width % 320 === 0 && layout.width / 320 === layout.height / 240 && layout.width >= 640 &&
-          ['pixelated', 'crisp-edges'].includes(layout.rendering) && layout.below, JSON.stringify(layout));
+          ['pixelated', 'crisp-edges'].includes(layout.rendering) && layout.beside &&
+          layout.keysHint && !layout.touchHint, JSON.stringify(layout));
 
-    await page.waitForFunction(() => Module._rollawayPhase() === 2, null, { timeout: 5000 });
+    await inPhase(page, PHASE.GO, 'Go', 5000);
     if (process.env.ROLLAWAY_SCREENSHOT)
         await page.screenshot({ path: process.env.ROLLAWAY_SCREENSHOT });
-    await page.waitForFunction(() => Module._rollawayPhase() === 3, null, { timeout: 5000 });
-    const start = await game();
-    await page.waitForTimeout(3000);
-    const end = await game();
-    const rate = (end.passes - start.passes) / 3;
+    await inPhase(page, PHASE.PLAYING, 'play to begin', 5000);
+    const start = await gameState(page);
+    const measuredFrom = Date.now();
+    await animationFrames(page, 180);
+    const end = await gameState(page);
+    const seconds = (Date.now() - measuredFrom) / 1000;
+    const rate = (end.passes - start.passes) / seconds;
     const passTime = (end.busy - start.busy) / (end.passes - start.passes);
     console.log(`frame rate ${rate.toFixed(1)} per second, ${passTime.toFixed(2)} ms per frame`);
     check('Get ready gives way to Go and play, at least 55 frames a second', rate >= 55, `${rate.toFixed(1)}`);
 
     await page.keyboard.down('ArrowRight');
-    const finished = await page.waitForFunction(() => Module._rollawayPhase() === 5, null, { timeout: 15000 })
-        .then(() => true, () => false);
+    const finished = await inPhase(page, PHASE.FINISHED, 'level 0 to be finished', 15000);
     await page.keyboard.up('ArrowRight');
     check('holding Right finishes level 0', finished);
     await page.keyboard.press('Escape');
     await page.keyboard.press('Enter');
-    const next = await page.waitForFunction(() => Module._rollawayLevelNumber() === 1, null, { timeout: 5000 })
-        .then(() => true, () => false);
+    const next = await waitFor(page, 'level 1', () => Module._rollawayLevelNumber() === 1, null, 5000);
     check('Esc leaves the page playing, and Return starts level 1', next);
 
-    // Keys: the game's own are kept from the browser only while it has the focus.
+    // Keys: the game's own are kept from the browser wherever the focus is
+    // in the page; the browser's pass.
     await page.evaluate(() => { window.keysSeen = []; });
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('Escape');
     await page.keyboard.press('F5');
     await page.keyboard.press('Control+KeyL');
-    await page.click('#controls');
+    await page.click('#keys-hint');
     await page.keyboard.press('ArrowDown');
-    await page.waitForTimeout(100);
+    await waitFor(page, 'six keys seen', () => window.keysSeen.length >= 6, null, 5000);
     const keys = await page.evaluate(() => window.keysSeen.map(k => `${k.key}:${k.prevented ? 'kept' : 'passed'}`));
-    check('with the focus the game keeps its keys but lets Esc, F5 and Ctrl+L through; without it, it keeps none',
-          keys.join(' ') === 'ArrowUp:kept Escape:passed F5:passed Control:passed l:passed ArrowDown:passed', keys.join(' '));
+    check('the game keeps its keys, also after a click beside it, but lets Esc, F5 and Ctrl+L through',
+          keys.join(' ') === 'ArrowUp:kept Escape:passed F5:passed Control:passed l:passed ArrowDown:kept', keys.join(' '));
+    const clicked = await standsStill(page);
+    check('a click on the page beside the game does not pause it', !clicked.still && (await gameState(page)).paused === 0,
+          clicked.detail);
 
-    // Focus lost: the game stands still and shows that it is paused.
-    await page.waitForTimeout(200);
-    const paused = await game();
-    await page.waitForTimeout(500);
-    const later = await game();
-    check('a canvas without the focus pauses the game and says so',
-          later.passes === paused.passes && (await showsPaused(page)), `${paused.passes} -> ${later.passes}`);
+    // P and R as on the desktop; the pause button, then the keys still heard.
+    await inPhase(page, PHASE.PLAYING, 'play in level 1', 5000);
+    await page.keyboard.press('p');
+    const pausedByKey = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
+    const stillByKey = await standsStill(page);
+    check('P pauses the game: it stands still and says so', pausedByKey && stillByKey.still && (await showsPaused(page)),
+          stillByKey.detail);
+    await page.keyboard.press('r');
+    check('R does nothing to a paused game', (await gameState(page)).phase === PHASE.PLAYING);
+    await page.keyboard.press('p');
+    check('P again goes on', await moves(page));
+    for (const key of ['r', 'Backspace']) {
+        await inPhase(page, PHASE.PLAYING, 'play', 5000);
+        const rolling = await gameState(page);
+        await page.keyboard.down('ArrowLeft');
+        await waitFor(page, 'the ball to roll', x => Module._rollawayBallX() !== x, rolling.ballX, 5000);
+        await page.keyboard.up('ArrowLeft');
+        await page.keyboard.press(key);
+        const restarted = await inPhase(page, PHASE.GET_READY, `Get ready after ${key}`, 5000);
+        check(`${key} starts the level again`, restarted && (await gameState(page)).level === 1);
+    }
+    await page.click('#pause');
+    check('the pause button pauses and reads "Resume"', await waitFor(page, 'the pause, shown on the button',
+          () => Module._rollawayPaused() === 1 && document.getElementById('pause').textContent === 'Resume', null, 5000));
+    await page.keyboard.press('Pause');
+    check('after a button, the keys still reach the game (Pause goes on)', await moves(page));
+    await page.keyboard.press('p');
+    await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
     await page.click('#canvas');
-    await page.waitForTimeout(300);
-    check('a click on the game goes on with it', (await game()).passes > later.passes);
+    check('a click on a paused game goes on with it', await moves(page));
+
+    // Another window takes the focus: the game stands still and shows that
+    // it is paused; coming back goes on.
+    await page.evaluate(() => {
+        document.hasFocus = () => false;
+        window.dispatchEvent(new Event('blur'));
+    });
+    await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
+    const blurred = await standsStill(page);
+    check('another window taking the focus pauses the game and says so', blurred.still && (await showsPaused(page)),
+          blurred.detail);
+    await page.evaluate(() => {
+        delete document.hasFocus;
+        window.dispatchEvent(new Event('focus'));
+    });
+    check('the focus coming back goes on with it', await moves(page));
 
     await page.evaluate(() => {
         Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
         document.dispatchEvent(new Event('visibilitychange'));
     });
-    await page.waitForTimeout(100);
-    const hidden = await game();
-    await page.waitForTimeout(400);
-    const hiddenLater = await game();
+    const hiddenPaused = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
+    const hidden = await standsStill(page);
     await page.evaluate(() => {
         delete document.visibilityState;
         document.dispatchEvent(new Event('visibilitychange'));
     });
-    await page.waitForTimeout(300);
     check('a hidden tab pauses the game, and showing it again goes on',
-          hiddenLater.passes === hidden.passes && (await game()).passes > hidden.passes,
-          `${hidden.passes} -> ${hiddenLater.passes}`);
+          hiddenPaused && hidden.still && await moves(page), hidden.detail);
     check('no error in the console (real clock)', errors.length === 0, errors.join(' | '));
     await page.close();
 }
 
-(async () => {
-    fs.mkdirSync(outDir, { recursive: true });
-    const server = await serve(webDir);
+// The canvas whole in the view, scaled by whole pixels, no button on it or
+// smaller than a thumb, the panel under it standing and beside it lying,
+// and nothing to scroll.
+async function checkPhoneLayout(page, width, height) {
+    await page.setViewportSize({ width, height });
+    const fits = await waitFor(page, `the game to fit ${width}x${height}`, () => {
+        const box = Module.canvas.getBoundingClientRect();
+        return box.right <= innerWidth && box.bottom <= innerHeight &&
+               document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;
+    }, null, 5000);
+    const layout = await page.evaluate(() => {
+        const box = Module.canvas.getBoundingClientRect();
+        const panel = document.getElementById('panel').getBoundingClientRect();
+        // Buttons, and labels that work as buttons (a file picker's).
+        const buttons = [...document.querySelectorAll('button, label')].filter(b => b.offsetParent !== null)
+            .map(b => b.getBoundingClientRect());
+        const inView = r => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        const scale = box.width * devicePixelRatio / 320;
+        const root = document.scrollingElement;
+        return {
+            canvas: [box.left, box.top, box.width, box.height].map(v => Math.round(v)),
+            scale, inView: inView(box) && buttons.every(inView),
+            overlapping: buttons.filter(b => b.left < box.right && b.right > box.left &&
+                                             b.top < box.bottom && b.bottom > box.top).length,
+            small: buttons.filter(b => b.width < 44 || b.height < 44).length, buttons: buttons.length,
+            under: panel.top >= box.bottom, beside: panel.left >= box.right,
+            scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
+            touchHint: getComputedStyle(document.getElementById('touch-hint')).display !== 'none' &&
+                       document.getElementById('touch-hint').textContent === 'Drag on the game to steer, tap to go on',
+            keysHint: getComputedStyle(document.getElementById('keys-hint')).display !== 'none' };
+    });
+    const standing = height > width;
+    check(`${width}x${height}: the game whole in the view at a whole scale, the buttons ${standing ? 'under' : 'beside'} it, ` +
+          'none on it, each at least 44x44, nothing scrolls, the touch hint shown',
+          fits && layout.inView && Math.abs(layout.scale - Math.round(layout.scale)) < 0.01 && layout.scale >= 1 &&
+          layout.overlapping === 0 && layout.small === 0 && layout.buttons >= 4 &&
+          (standing ? layout.under : layout.beside) && !layout.scrolls && layout.touchHint && !layout.keysHint,
+          JSON.stringify(layout));
+    if (process.env.ROLLAWAY_PHONE_SCREENSHOTS && (width === 390 || height === 390))
+        await page.screenshot({ path: path.join(process.env.ROLLAWAY_PHONE_SCREENSHOTS,
+                                                `phone-${standing ? 'portrait' : 'landscape'}.png`) });
+}
+
+// The last pose the page was told of (window.pose), and a stand-in gamepad:
+// none until the test connects it (window.pad).
+function phoneStubs() {
+    window.addEventListener('deviceorientation', event => { window.pose = { beta: event.beta, gamma: event.gamma }; });
+    window.pad = null;
+    navigator.getGamepads = () => [window.pad ? {
+        id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+        axes: window.pad.axes || [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: (window.pad.pressed || []).includes(i),
+                                                          touched: false, value: 0 }))
+    } : null];
+}
+
+// The phone: touch, the buttons, tilt and a gamepad, the layout, and the
+// page kept for play without the network.
+async function playAsPhone(browser, site, server, blocked) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               isMobile: true, hasTouch: true,
+                                               permissions: ['accelerometer', 'gyroscope', 'magnetometer'] });
+    await block(context, server, blocked);
     const origin = `http://127.0.0.1:${server.address().port}`;
-    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
-    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
-    const blocked = [];
-    await context.route('**/*', route => {
+    const errors = [];
+    const page = await openGame(context, origin, false, phoneStubs);
+    watchErrors(page, errors);
+    const cdp = await context.newCDPSession(page);
+    const finger = new Finger(cdp);
+    await mustWaitFor(page, 'the service worker', () => navigator.serviceWorker.ready.then(() => true), null, 20000);
+
+    await inPhase(page, PHASE.GO, 'Go', 5000);
+    // Lying and standing, the smallest and largest sizes the page is made
+    // for; the phone's own size last.
+    for (const [width, height] of [[844, 390], [640, 360], [2560, 1440], [360, 640], [390, 844]])
+        await checkPhoneLayout(page, width, height);
+
+    // Drag right, held; then a tap goes on.
+    const [x, y] = await centreOf(page, '#canvas');
+    await finger.down(x, y);
+    await finger.moveBy(50, -6);
+    const dragged = await inPhase(page, PHASE.FINISHED, 'level 0 finished by the drag', 15000);
+    await finger.up();
+    check('a drag to the right held on the game finishes level 0', dragged);
+    await finger.tap(x, y);
+    check('a tap then shows level 1\'s "Get ready!"', await waitFor(page, 'level 1, Get ready',
+          () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+    // A second finger, while the first rests on the game, steers nothing.
+    await inPhase(page, PHASE.PLAYING, 'play in level 1', 5000);
+    const touchPoints = dx => [{ x, y, id: 1 }, { x: x + dx, y: y + 20, id: 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: touchPoints(0) });
+    const twoDown = await gameState(page);
+    for (const dx of [20, 40, 60])
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touchPoints(dx) });
+    await animationFrames(page, 20);
+    const twoMoved = await gameState(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    check('a second finger is ignored while the first is down', twoMoved.ballX === twoDown.ballX &&
+          twoMoved.passes > twoDown.passes, `${twoDown.ballX} -> ${twoMoved.ballX}`);
+
+    // The pause button by touch, then a tap on the paused game.
+    const [px, py] = await centreOf(page, '#pause');
+    await finger.tap(px, py);
+    const paused = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
+    const still = await standsStill(page);
+    check('the pause button pauses the game', paused && still.still, still.detail);
+    await finger.tap(x, y);
+    check('a tap on a paused game resumes it', await moves(page));
+    check('no error in the console (phone)', errors.length === 0, errors.join(' | '));
+
+    // Offline: the kept copy loads and plays; the gamepad, connected after
+    // the page loaded, finishes level 0.
+    await context.setOffline(true);
+    await page.reload();
+    await gameLoaded(page);
+    check('with the network gone, a reload loads the game', (await gameState(page)).level === 0);
+    await inPhase(page, PHASE.GO, 'Go', 5000);
+    await page.evaluate(() => { window.pad = { pressed: [15] }; });
+    const byPad = await inPhase(page, PHASE.FINISHED, 'level 0 finished by the d-pad', 15000);
+    check('offline, a gamepad\'s d-pad held right finishes level 0', byPad);
+    await page.evaluate(() => { window.pad = { pressed: [0] }; });
+    await waitFor(page, 'level 1', () => Module._rollawayLevelNumber() === 1, null, 5000);
+    await page.evaluate(() => { window.pad = { pressed: [8] }; });
+    const padPaused = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
+    await page.evaluate(() => { window.pad = { axes: [0.2, -0.3, 0, 0] }; });
+    await page.evaluate(() => { window.pad = { pressed: [9], axes: [0.2, -0.3, 0, 0] }; });
+    check('A goes on to level 1, Select pauses and Start goes on', padPaused && await moves(page));
+    await page.evaluate(() => { window.pad = null; });
+
+    // Tilt, still offline: the pose when the switch goes on is level.
+    await page.reload();
+    await gameLoaded(page);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: 0 });
+    await mustWaitFor(page, 'the first pose', () => window.pose && window.pose.beta === 40, null, 5000);
+    const [tx, ty] = await centreOf(page, '#tilt');
+    await finger.tap(tx, ty);
+    const switchedOn = await waitFor(page, 'the tilt switch on',
+        () => document.getElementById('tilt').getAttribute('aria-checked') === 'true', null, 5000);
+    await inPhase(page, PHASE.PLAYING, 'play', 5000);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 45, gamma: 6 });
+    const level = await gameState(page);
+    await animationFrames(page, 30);
+    const inside = await gameState(page);
+    check('a tilt inside the dead zone moves nothing', switchedOn && inside.ballX === level.ballX &&
+          inside.passes > level.passes, `${level.ballX} -> ${inside.ballX}`);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: 20 });
+    check('tilting right, once the switch is on, finishes level 0',
+          await inPhase(page, PHASE.FINISHED, 'level 0 finished by tilt', 15000));
+
+    // Lying on its side (the screen turned a quarter counter-clockwise), the
+    // phone's top edge rising is the game's right.
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+                                                           screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    await page.reload();
+    await gameLoaded(page);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 10, gamma: 0 });
+    await mustWaitFor(page, 'the level pose, lying', () => window.pose && window.pose.beta === 10, null, 5000);
+    await mustWaitFor(page, 'the screen turned', () => screen.orientation.angle === 90, null, 5000);
+    const [lx, ly] = await centreOf(page, '#tilt');
+    await finger.tap(lx, ly);
+    await inPhase(page, PHASE.PLAYING, 'play', 5000);
+    await cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 30, gamma: 0 });
+    check('tilt follows the screen turned on its side',
+          await inPhase(page, PHASE.FINISHED, 'level 0 finished by tilt, lying', 15000));
+    await cdp.send('Emulation.clearDeviceMetricsOverride');
+
+    // A new build, with the network back: served after a reload.
+    await context.setOffline(false);
+    const index = path.join(site, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="rollaway-build" content="2"><title>'));
+    execFileSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'service-worker.js.in')}`,
+                           '-P', path.join(SOURCE, 'cmake', 'BrowserSite.cmake')]);
+    await page.reload();
+    let rebuilt = false;
+    for (const end = Date.now() + 30000; !rebuilt && Date.now() < end;) {
+        rebuilt = await page.evaluate(() => !!document.querySelector('meta[name="rollaway-build"]') &&
+                                            window.Module && Module.calledRun)
+            .catch(() => false);
+        if (!rebuilt) {
+            await page.waitForLoadState('load').catch(() => {});
+            await animationFrames(page, 5).catch(() => {});
+        }
+    }
+    const kept = await page.evaluate(async () => {
+        const found = await navigator.serviceWorker.getRegistration();
+        return { caches: await caches.keys(), active: !!(found && found.active), waiting: !!(found && found.waiting),
+                 installing: !!(found && found.installing), controlled: !!navigator.serviceWorker.controller };
+    }).catch(error => ({ error: error.message }));
+    check('a rebuilt page is served after a reload with the network back, from one cache', rebuilt &&
+          kept.caches && kept.caches.length === 1, `${rebuilt} ${JSON.stringify(kept)}`);
+    await context.close();
+}
+
+// The published folder: the page's files from web/, the game and the service
+// worker, which lists every one of them.
+function checkSite(site) {
+    const present = fs.readdirSync(site).sort();
+    const page = fs.readdirSync(path.join(SOURCE, 'web')).filter(name => !name.endsWith('.in'));
+    const expected = [...page, 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
+    const worker = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
+    const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+    // As a web server sends them: gzip at its usual level.
+    let raw = 0;
+    let packed = 0;
+    for (const name of present) {
+        const bytes = fs.readFileSync(path.join(site, name));
+        raw += bytes.length;
+        packed += zlib.gzipSync(bytes).length;
+    }
+    console.log(`the page: ${present.length} files, ${raw} bytes, ${packed} gzipped`);
+    check('the page\'s files together are at most 250 KB gzipped', packed <= 250000, `${packed} bytes`);
+    check('the published folder holds the page\'s files and nothing else, and the service worker keeps them all',
+          JSON.stringify(present) === JSON.stringify(expected) &&
+          JSON.stringify(listed.sort()) === JSON.stringify(['./', ...expected.filter(n => n !== 'service-worker.js')].sort()),
+          `${present.join(' ')} | ${listed.join(' ')}`);
+}
+
+function block(context, server, blocked) {
+    return context.route('**/*', route => {
         const url = new URL(route.request().url());
         if (url.protocol === 'data:' || (url.hostname === '127.0.0.1' && url.port === String(server.address().port)))
             return route.continue();
         blocked.push(url.href);
         return route.abort('blockedbyclient');
     });
+}
+
+(async () => {
+    fs.mkdirSync(outDir, { recursive: true });
+    checkSite(webDir);
+    // The phone plays a copy, which the test builds anew.
+    const phoneSite = path.join(outDir, 'site');
+    fs.cpSync(webDir, phoneSite, { recursive: true });
+    const server = await serve(webDir);
+    const phoneServer = await serve(phoneSite);
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
+    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+    const touchContext = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                                    isMobile: true, hasTouch: true });
+    const blocked = [];
+    await block(context, server, blocked);
+    await block(touchContext, server, blocked);
     try {
-        await compareFrames(context, origin);
+        await compareFrames(context, origin, false);
+        await compareFrames(touchContext, origin, true);
         await playInRealTime(context, origin);
+        await playAsPhone(browser, phoneSite, phoneServer, blocked);
         check('the page asks for nothing but its own files', blocked.length === 0, blocked.join(' '));
     } catch (error) {
         check('the browser test ran to its end', false, error.stack);
     } finally {
         await browser.close();
         server.close();
+        phoneServer.close();
     }
     console.log(`browser: ${passed} passed, ${failed} failed`);
     process.exit(failed === 0 ? 0 : 1);
