@@ -10,6 +10,7 @@
 #include "../game/hint.h"
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
+#include "desktop_window.h"
 #include "handset.h"
 
 DesktopOptions desktopOptions;
@@ -30,8 +31,9 @@ const char* const HELP =
     "  --data DIR     the folder with the level files and images (default: the\n"
     "                 working directory, else the installed game's folder)\n"
     "  --start N      begin at level N (default 0; a missing level plays level 0)\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "Given twice, an option's last value counts.\n"
     "\n"
     "Keys:\n"
     "  arrow keys            steer the ball (a joystick's buttons and axes too)\n"
@@ -97,6 +99,8 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
             if (arg == "-h")
                 return ParsedOptions{OPTIONS_HELP, options, HELP};
+            if (arg == "-v")
+                return ParsedOptions{OPTIONS_VERSION, options, "rollaway " ROLLAWAY_VERSION "\n"};
             if (!arg.empty() && arg[0] == '-' && arg != "-")
                 return bad("unknown option '" + arg + "'");
             return bad("unexpected argument '" + arg + "'");
@@ -166,6 +170,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         break;
     }
     desktopOptions = parsed.options;
+    requireDisplay();
     // Every argument was one of ours: the game sees none.
     argc = argc > 0 ? 1 : 0;
     if (argc == 1)
