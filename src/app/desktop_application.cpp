@@ -170,7 +170,6 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         break;
     }
     desktopOptions = parsed.options;
-    requireDisplay();
     // Every argument was one of ours: the game sees none.
     argc = argc > 0 ? 1 : 0;
     if (argc == 1)
@@ -191,6 +190,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     }
     missingFileHint =
         "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
+    requireDisplay();
 }
 
 ZApplication::~ZApplication() {}

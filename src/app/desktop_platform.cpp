@@ -221,8 +221,16 @@ void toggleFullscreen()
             h = 480;
         }
     }
+    // Back from fullscreen, a window as large as the screen (a maximised
+    // one) would keep its old corner and reach past the screen: SDL centres
+    // it when asked to, unless the player placed it with SDL_VIDEO_WINDOW_POS.
+    const bool centre = fullscreenNow && !std::getenv("SDL_VIDEO_CENTERED") && !std::getenv("SDL_VIDEO_WINDOW_POS");
+    if (centre)
+        setenv("SDL_VIDEO_CENTERED", "1", 1);
     if (!setMode(!fullscreenNow, w, h))
         setMode(fullscreenNow, fullscreenNow ? w : windowW, fullscreenNow ? h : windowH);
+    if (centre)
+        unsetenv("SDL_VIDEO_CENTERED");
     pacing = false;
 }
 
