@@ -108,3 +108,37 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelSolve, SecondsZeroIsRefused)
+{
+    ToolRun r = run("--seconds 0 x.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("levelsolve: bad value for --seconds: 0\n"), std::string::npos) << r.output;
+}
+
+// Play is searched up to the time given and not a step further: a way that
+// reaches the exit in the choice that starts at S seconds is found with
+// --within S+1, and not with --within S.
+TEST_F(LevelSolve, PlayIsSearchedUpToItsTimeAndNoFurther)
+{
+    const std::string level = write("level0.txt", "##########################\n"
+                                                  "#S_______________________E#\n"
+                                                  "##########################\n@99@Hall@\n");
+    const std::string script = folder + "/script.txt";
+    ToolRun found = run("--every 1000 --within 99 -o '" + script + "' '" + level + "'");
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::string first = readAll(script);
+    const size_t at = first.find("reaches the exit ");
+    ASSERT_NE(at, std::string::npos) << first;
+    const int finishMs = std::atoi(first.c_str() + at + 17);
+    const int s = finishMs / 1000;
+    ASSERT_GT(s, 0) << first;
+    ToolRun enough = run("--every 1000 --within " + std::to_string(s + 1) + " '" + level + "'");
+    EXPECT_EQ(enough.status, 0) << enough.output;
+    ToolRun tooShort = run("--every 1000 --within " + std::to_string(s) + " '" + level + "'");
+    EXPECT_EQ(tooShort.status, 3) << tooShort.output;
+}
+
+} // namespace
