@@ -244,11 +244,12 @@ piupartsCheck() {
     if [[ -s $repo/Packages ]]; then
         args+=(--bindmount "$repo" --extra-repo "deb [trusted=yes] file://$repo ./")
     fi
-    if "$piuparts" "${args[@]}" "$deb" >"$WORK/piuparts.log" 2>&1; then
-        echo "piuparts: $(grep -c 'INFO: Running' "$WORK/piuparts.log" 2>/dev/null || true) steps, $(tail -n 1 "$WORK/piuparts.log")"
+    # The log is kept beside the build for a look afterwards.
+    if "$piuparts" "${args[@]}" "$deb" >"$BUILD/piuparts.log" 2>&1; then
+        echo "piuparts passed (log: $BUILD/piuparts.log): $(tail -n 1 "$BUILD/piuparts.log")"
     else
-        grep -E 'FAIL|ERROR' "$WORK/piuparts.log" | head -20 >&2
-        tail -20 "$WORK/piuparts.log" >&2
+        grep -E 'FAIL|ERROR' "$BUILD/piuparts.log" | head -20 >&2
+        tail -20 "$BUILD/piuparts.log" >&2
         rm -f "$base"
         fail "piuparts found a fault in the package"
     fi

@@ -213,8 +213,21 @@ TEST_F(Tunnel, PortablePathNoticesAReplacedTexture)
     forgetTunnelTexture();
     EXPECT_EQ(pitched, draw(time, 100, 60)) << "another pitch";
 
+    // Another surface over the same pixels, repainted (as when a freed
+    // texture's memory comes back for the next one).
     other->pitch = pitch;
     other->pixels = own;
+    draw(time, 100, 60);
+    for (int v = 0; v < other->h; ++v)
+        for (int u = 0; u < other->w; ++u)
+            pixelAt(other, u, v) = pattern((u * 5) & 0xFF, (v + 100) & 0xFF);
+    SDL_Surface* over = SDL_CreateRGBSurfaceFrom(own, other->w, other->h, 32, pitch, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(over, nullptr);
+    game.texture = over;
+    const std::vector<Uint32> overDraw = draw(time, 100, 60);
+    forgetTunnelTexture();
+    EXPECT_EQ(overDraw, draw(time, 100, 60)) << "another surface over the same pixels";
+    SDL_FreeSurface(over);
     game.texture = first;
     SDL_FreeSurface(other);
     useTunnelRow(shadeTunnelRow);

@@ -166,7 +166,7 @@ bool waitWhilePaused()
             return false;
     }
     pacing = false;
-    // Going on takes a key, so the keyboard is back.
+    // Going on takes a key, so the keyboard is back: the loss is over.
     focusAway = false;
     return true;
 }
@@ -426,11 +426,10 @@ bool runDesktopPass()
         return waitWhilePaused();
     if (!runOneFrame())
         return false;
-    if (focusAway && static_cast<Uint32>(readTicks()) - focusAwaySince >= FOCUS_GRACE_MS) {
-        // Paused for it once: P goes on, whether or not the focus came back.
-        focusAway = false;
+    // Going on (waitWhilePaused) ends the loss that paused, whether or not
+    // the focus was seen coming back.
+    if (focusAway && static_cast<Uint32>(readTicks()) - focusAwaySince >= FOCUS_GRACE_MS)
         pauseGame();
-    }
     return true;
 }
 
