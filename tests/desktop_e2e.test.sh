@@ -116,7 +116,7 @@ awaitCentred() {
 step "--help and --version print and end with 0, without a display"
 run --help
 ((STATUS == 0)) || fail "--help: status $STATUS"
-for word in --scale --fullscreen --fps --data --start --version "P, Pause" "R, Backspace" Esc Return; do
+for word in --scale --fullscreen --fps --data --start --version "P, Pause" "R, Backspace" Esc Return "F11, Alt+Return"; do
     grep -qF -- "$word" "$WORK/run.out" || fail "--help does not mention $word"
 done
 run --version

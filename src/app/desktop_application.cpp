@@ -39,6 +39,7 @@ const char* const HELP =
     "  arrow keys            steer the ball (a joystick's buttons and axes too)\n"
     "  Return, Space         next level, once a level is finished (on release)\n"
     "  P, Pause              pause and go on (leaving the window pauses too)\n"
+    "  F11, Alt+Return       fullscreen and back\n"
     "  R, Backspace          start the level again (once it is finished: play it\n"
     "                        again)\n"
     "  Esc                   leave the game (on release)\n";
