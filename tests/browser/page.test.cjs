@@ -226,7 +226,7 @@ async function compareFrames(context, origin) {
     await page.close();
 }
 
-// Dimmed to half with "Paused" written over the middle.
+// Dimmed to half with "Paused — press P" written at the foot.
 async function showsPaused(page) {
     const pixels = await canvasPixels(page);
     let bright = 0;
@@ -236,7 +236,7 @@ async function showsPaused(page) {
             const q = (y * 320 + x) * 4;
             if (pixels[q] > 127 || pixels[q + 1] > 127 || pixels[q + 2] > 127) {
                 ++bright;
-                if (y >= 112 && y < 130 && x >= 120 && x < 200)
+                if (y >= 212 && y < 240 && x >= 60 && x < 260)
                     ++brightInMiddle;
             }
         }
