@@ -189,8 +189,9 @@ startGame() {
         (($(nowMs) > deadline)) && fail "the game's window did not appear within 60 s"
         sleep 0.05
     done
-    # No window manager runs: give the window the keyboard focus ourselves,
-    # and put the pointer in it in case focus follows the pointer.
+    # Without a window manager nothing gives the window the keyboard focus:
+    # give it ourselves, and put the pointer in it in case focus follows the
+    # pointer. (The game pauses only when the focus stays away.)
     xdotool mousemove --window "$WINDOW" 160 120 >/dev/null 2>&1
     timeout 30 xdotool windowfocus --sync "$WINDOW" || fail "could not focus the game's window within 30 s"
 }
