@@ -8,7 +8,8 @@
 # fills a large screen by a whole scale, titled "rollaway", every frame pixel
 # a block; P freezes the picture dimmed and goes on; R starts the level again;
 # --data from another folder with --start and --scale 2; --fullscreen; the
-# hint when the files are missing. Helpers: e2e_lib.sh.
+# hint when the files are missing; no display; with openbox, the window
+# resized and maximised, F11 and Alt+Return. Helpers: e2e_lib.sh.
 set -uo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,10 +61,62 @@ differingPixels() {
     compare -metric AE "$1" "$2" null: 2>&1
 }
 
+# meanOf IMAGE: its mean brightness, 0 to 1000.
+meanOf() {
+    convert "$1" -format '%[fx:round(mean*1000)]' info:
+}
+
+# awaitShots SECONDS WHAT TEST: full screenshots 0.1 s apart until the shell
+# function TEST (given the last two) succeeds.
+awaitShots() {
+    local seconds=$1 what=$2 check=$3 deadline
+    deadline=$(($(nowMs) + seconds * 1000))
+    shoot
+    while :; do
+        cp "$WORK/full.xwd" "$WORK/before.xwd"
+        sleep 0.1
+        shoot
+        "$check" "$WORK/before.xwd" "$WORK/full.xwd" && return 0
+        (($(nowMs) > deadline)) && fail "$what: not seen within ${seconds}s"
+    done
+}
+
+# awaitCentred SECONDS WHAT W H [root]: screenshots of the game's window (of
+# the whole screen with root) until it is W x H and shows level 0 at the
+# largest whole scale that fits, each frame pixel a block, centred on black.
+awaitCentred() {
+    local seconds=$1 what=$2 w=$3 h=$4 source=${5:-window}
+    local n=$((w / 320 < h / 240 ? w / 320 : h / 240))
+    local left=$(((w - 320 * n) / 2)) top=$(((h - 240 * n) / 2))
+    local deadline=$(($(nowMs) + seconds * 1000)) size="" seen="" differ="" border=""
+    while :; do
+        kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended unexpectedly"
+        if [[ $source == root ]]; then
+            xwd -root -silent -out "$WORK/screen.xwd" || fail "xwd could not read the screen"
+        else
+            xwd -id "$WINDOW" -silent -out "$WORK/screen.xwd" || fail "xwd could not read the game's window"
+        fi
+        size=$(identify -format '%wx%h' "$WORK/screen.xwd")
+        if [[ $size == "${w}x$h" ]]; then
+            convert "$WORK/screen.xwd" -crop "$((320 * n))x$((240 * n))+$left+$top" +repage "$WORK/full.xwd"
+            convert "$WORK/full.xwd" -sample '320x240!' "$WORK/shot.xwd"
+            seen=$(look title0)
+            convert "$WORK/shot.xwd" -sample "$((320 * n))x$((240 * n))!" "$WORK/blocks.png"
+            differ=$(differingPixels "$WORK/full.xwd" "$WORK/blocks.png")
+            border=$(convert "$WORK/screen.xwd" -fill black \
+                -draw "rectangle $left,$top $((left + 320 * n - 1)),$((top + 240 * n - 1))" -format '%[fx:maxima]' info:)
+            [[ $seen == 1 && $differ == 0 && $border == 0 ]] && return 0
+        fi
+        (($(nowMs) > deadline)) &&
+            fail "$what: not seen within ${seconds}s (wanted level 0 at ${n}x in ${w}x$h at $left,$top; last: $size, title $seen, $differ pixels not in blocks, border $border)"
+        sleep 0.1
+    done
+}
+
 step "--help and --version print and end with 0, without a display"
 run --help
 ((STATUS == 0)) || fail "--help: status $STATUS"
-for word in --scale --fullscreen --fps --data --start --version "P, Pause" "R, Backspace" Esc Return; do
+for word in --scale --fullscreen --fps --data --start --version "P, Pause" "R, Backspace" Esc Return "F11, Alt+Return"; do
     grep -qF -- "$word" "$WORK/run.out" || fail "--help does not mention $word"
 done
 run --version
@@ -75,6 +128,14 @@ refused "scale 0" "--scale" --scale 0
 refused "a frame rate that is no number" "--fps" --fps=fast
 refused "a second level file" "b.txt" a.txt b.txt
 refused "a data folder that does not exist" "$WORK/nowhere" --data "$WORK/nowhere"
+
+step "no display: a message and status 1, not a text-mode game in the terminal"
+STATUS=0
+(cd "$DATA" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$GAME") \
+    >"$WORK/run.out" 2>"$WORK/run.err" </dev/null || STATUS=$?
+((STATUS == 1)) || fail "without a display: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
+[[ $(head -n 1 "$WORK/run.err") == "rollaway: no display: "* ]] || fail "without a display: $(head -c 300 "$WORK/run.err")"
+[[ ! -s $WORK/run.out ]] || fail "without a display, the game wrote to standard output: $(head -c 300 "$WORK/run.out")"
 
 step "missing files: the message and where to point the game"
 mkdir "$WORK/empty"
@@ -98,25 +159,25 @@ startGame "$DATA"
 await 30 "play on level 0" title0=1 ready=0 go=0
 blocksOf 4
 
-step "P freezes the picture, dimmed; P again goes on"
-cp "$WORK/full.xwd" "$WORK/playing.xwd"
+step "P freezes the picture, dimmed, \"Paused — press P\" at its foot; P again goes on"
+bright=$(meanOf "$WORK/full.xwd")
 xdotool key p
-sleep 0.3
-shoot
-cp "$WORK/full.xwd" "$WORK/paused-a.xwd"
-sleep 0.5
-shoot
-[[ $(differingPixels "$WORK/paused-a.xwd" "$WORK/full.xwd") == 0 ]] || fail "the paused picture changed"
-bright=$(convert "$WORK/playing.xwd" -format '%[fx:round(mean*1000)]' info:)
-dim=$(convert "$WORK/full.xwd" -format '%[fx:round(mean*1000)]' info:)
-((dim * 10 < bright * 7)) || fail "the paused picture is not dimmed (mean $dim against $bright)"
+# Paused: a picture that stays still, dimmed well below the playing one.
+stillAndDim() {
+    [[ $(differingPixels "$1" "$2") == 0 ]] && (($(meanOf "$2") * 10 < bright * 7))
+}
+awaitShots 30 "a still, dimmed picture after P" stillAndDim
+# The text at the foot, where the ball and the board's lines are not: the
+# bottom rows bright again, the middle dimmed.
+convert "$WORK/full.xwd" -crop 1280x96+0+864 +repage "$WORK/foot.png"
+convert "$WORK/full.xwd" -crop 320x120+480+420 +repage "$WORK/middle.png"
+footBright=$(convert "$WORK/foot.png" -format '%[fx:round(maxima*1000)]' info:)
+((footBright > 600)) || fail "no text at the foot of the paused picture (brightest $footBright)"
+moving() {
+    (($(differingPixels "$1" "$2") > 1000))
+}
 xdotool key p
-sleep 0.3
-shoot
-cp "$WORK/full.xwd" "$WORK/going-a.xwd"
-sleep 0.3
-shoot
-(($(differingPixels "$WORK/going-a.xwd" "$WORK/full.xwd") > 1000)) || fail "the picture did not move again after P"
+awaitShots 30 "the picture moving again after P" moving
 
 step "R starts the level again"
 xdotool keydown Right
@@ -146,13 +207,52 @@ step "--fullscreen: the whole screen, the frame 4x in the middle on black"
 SHOT_SCALE=1
 startGame "$DATA" --fullscreen
 [[ $(windowSize) == 1920x1080 ]] || fail "--fullscreen: the window is $(windowSize), not 1920x1080"
-sleep 0.5
-xwd -id "$WINDOW" -silent -out "$WORK/screen.xwd" || fail "xwd could not read the game's window"
-convert "$WORK/screen.xwd" -crop 1280x960+320+60 +repage "$WORK/full.xwd"
-convert "$WORK/full.xwd" -sample '320x240!' "$WORK/shot.xwd"
-blocksOf 4
-border=$(convert "$WORK/screen.xwd" -fill black -draw "rectangle 320,60 1599,1019" -format '%[fx:maxima]' info:)
-[[ $border == 0 ]] || fail "the border around the frame is not black"
+# The picture is in SDL's fullscreen window, not in the one found by its class.
+awaitCentred 30 "--fullscreen" 1920 1080 root
+pressEscAndExit
+
+step "with a window manager (openbox): resized, maximised, F11 and Alt+Return"
+startWindowManager
+SHOT_SCALE=2
+startGame "$DATA" --scale 2
+await 30 "play on level 0 at --scale 2" title0=1
+# awaitSize WxH...: the window takes one of these sizes.
+awaitSize() {
+    local deadline=$(($(nowMs) + 30000))
+    until [[ " $* " == *" $(windowSize) "* ]]; do
+        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not $*"
+        sleep 0.05
+    done
+}
+xdotool windowsize "$WINDOW" 1000 800
+awaitSize 1000x800
+awaitCentred 30 "the window dragged to 1000x800" 1000 800
+xdotool key super+Up
+deadline=$(($(nowMs) + 30000))
+while [[ $(windowSize) == 1000x800 ]]; do
+    (($(nowMs) > deadline)) && fail "the window was not maximised within 30 s"
+    sleep 0.05
+done
+maximised=$(windowSize)
+echo "   maximised to $maximised"
+awaitCentred 30 "the maximised window" "${maximised%x*}" "${maximised#*x}"
+xdotool key F11
+awaitCentred 30 "fullscreen after F11" 1920 1080 root
+# Back from fullscreen the window has its size again, centred by SDL, which
+# leaves no room for the title bar; then it is given one that lies in view.
+backInView() {
+    awaitSize "$1"
+    xdotool windowsize "$WINDOW" 1600 900
+    awaitSize 1600x900
+}
+xdotool key F11
+backInView "$maximised"
+awaitCentred 30 "the window again after F11" 1600 900
+xdotool key alt+Return
+awaitCentred 30 "fullscreen after Alt+Return" 1920 1080 root
+xdotool key alt+Return
+backInView 1600x900
+awaitCentred 30 "the window again after Alt+Return" 1600 900
 pressEscAndExit
 
 echo "PASS"

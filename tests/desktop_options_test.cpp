@@ -109,4 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"HelpWithValue", {"--help=all"}, BAD, DEFAULTS, "'--help' takes no value"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
+
+// Each limit itself, and the first value past it.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Options,
+    ::testing::Values(CommandLine{"ScaleOne", {"--scale", "1"}, RUN, with(1, false, 60, "", 0), ""},
+                      CommandLine{"ScaleSixteen", {"--scale", "16"}, RUN, with(16, false, 60, "", 0), ""},
+                      CommandLine{"ScaleSeventeen", {"--scale", "17"}, BAD, DEFAULTS, "not '17'"},
+                      CommandLine{"FpsZero", {"--fps=0"}, RUN, with(0, false, 0, "", 0), ""},
+                      CommandLine{"FpsThousand", {"--fps", "1000"}, RUN, with(0, false, 1000, "", 0), ""},
+                      CommandLine{"FpsThousandAndOne", {"--fps", "1001"}, BAD, DEFAULTS, "not '1001'"},
+                      CommandLine{"StartLast", {"--start", "99999"}, RUN, with(0, false, 60, "", 99999), ""},
+                      CommandLine{"StartPastTheLast", {"--start", "100000"}, BAD, DEFAULTS, "not '100000'"},
+                      CommandLine{"ShortVersion", {"-v"}, OPTIONS_VERSION, DEFAULTS, "rollaway " ROLLAWAY_VERSION "\n"},
+                      CommandLine{"HelpTellsTheShortForms", {"--help"}, OPTIONS_HELP, DEFAULTS, "-v, --version"},
+                      CommandLine{"HelpTellsTheLastCounts", {"--help"}, OPTIONS_HELP, DEFAULTS, "last value counts"},
+                      CommandLine{"LastScaleCounts", {"--scale=3", "--scale", "2"}, RUN, with(2, false, 60, "", 0), ""}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -4,7 +4,8 @@
 # menu entry, the AppStream metadata, the manual pages), unpacked into a
 # throwaway root, the installed game started from an unrelated folder with no
 # --data (it must find its installed data and keep running), and the
-# installed levelcheck run from the PATH on an installed level.
+# installed levelcheck run from the PATH on an installed level; piuparts
+# where it can run (root): install, remove, purge and upgrade.
 #
 #   bash tests/desktop_package.test.sh BUILD_DIR   (from the source folder; CTest does this)
 #
@@ -12,6 +13,7 @@
 set -uo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$SRC/build-test}" 2>/dev/null && pwd) || BUILD=$SRC
 cd "$SRC" || exit 1
 
 for tool in dpkg-buildpackage dh fakeroot dpkg-deb git; do
@@ -31,6 +33,10 @@ cleanup() {
     if [[ -n $GAME_PID ]]; then
         kill "$GAME_PID" 2>/dev/null
         wait "$GAME_PID" 2>/dev/null
+    fi
+    if [[ -n ${XVFB_PID:-} ]]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
     fi
     rm -rf "$WORK"
 }
@@ -123,24 +129,69 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 grep -qxF 'Categories=Game;ActionGame;' "$desktop" || fail "the menu entry is not in Game;ActionGame;"
 
 # The installed game, started from a folder that has nothing of it and with
-# no --data, finds its installed data and keeps running.
+# no --data, finds its installed data and plays: on an X server of its own,
+# its window shows a drawn frame (many colours), waited for up to 60 s.
+# Without Xvfb, the dummy video driver, and only that it is still running
+# after 3 s (a weaker check, said so).
 ELSEWHERE=$WORK/elsewhere
 mkdir -p "$ELSEWHERE"
-(cd "$ELSEWHERE" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$ROOT$exec_line") \
-    >"$WORK/game.out" 2>"$WORK/game.err" &
-GAME_PID=$!
-for _ in $(seq 30); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$GAME_PID" 2>/dev/null; then
-    echo "the installed game runs from $ELSEWHERE"
-    kill "$GAME_PID"
-    wait "$GAME_PID" 2>/dev/null
-else
-    wait "$GAME_PID"
-    fail "the installed game ended with status $? when started from another folder: $(cat "$WORK/game.err")"
+XVFB_PID=
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwd >/dev/null &&
+    command -v identify >/dev/null; then
+    for n in $(seq $((100 + RANDOM % 800)) 999); do
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        deadline=$((SECONDS + 30))
+        until DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; do
+            kill -0 "$XVFB_PID" 2>/dev/null && ((SECONDS < deadline)) || break
+            sleep 0.1
+        done
+        DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=
+    done
+    [[ -n $XVFB_PID ]] || fail "could not start Xvfb"
+    export DISPLAY=:$n
 fi
+if [[ -n $XVFB_PID ]]; then
+    (cd "$ELSEWHERE" && exec "$ROOT$exec_line" --scale 1) >"$WORK/game.out" 2>"$WORK/game.err" &
+    GAME_PID=$!
+    deadline=$((SECONDS + 60))
+    colours=0
+    while kill -0 "$GAME_PID" 2>/dev/null && ((SECONDS < deadline)); do
+        window=$(xdotool search --onlyvisible --class rollaway 2>/dev/null | head -n 1)
+        if [[ -n $window ]] && xwd -id "$window" -silent -out "$WORK/shot.xwd" 2>/dev/null; then
+            colours=$(identify -format '%k' "$WORK/shot.xwd" 2>/dev/null || echo 0)
+            ((colours >= 100)) && break
+        fi
+        sleep 0.1
+    done
+    if ((colours >= 100)); then
+        echo "the installed game plays from $ELSEWHERE ($colours colours in its window)"
+    elif kill -0 "$GAME_PID" 2>/dev/null; then
+        fail "the installed game started from another folder showed no drawn frame within 60 s"
+    else
+        wait "$GAME_PID"
+        fail "the installed game ended with status $? when started from another folder: $(cat "$WORK/game.err")"
+    fi
+else
+    echo "note: Xvfb, xdotool, xwd or ImageMagick is missing: the installed game runs on the dummy video driver"
+    (cd "$ELSEWHERE" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$ROOT$exec_line") \
+        >"$WORK/game.out" 2>"$WORK/game.err" &
+    GAME_PID=$!
+    # Only a game that ends fails here, never a slow one.
+    sleep 3
+    if kill -0 "$GAME_PID" 2>/dev/null; then
+        echo "the installed game runs from $ELSEWHERE"
+    else
+        wait "$GAME_PID"
+        fail "the installed game ended with status $? when started from another folder: $(cat "$WORK/game.err")"
+    fi
+fi
+kill "$GAME_PID" 2>/dev/null
+wait "$GAME_PID" 2>/dev/null
 GAME_PID=
 
 # The installed level checker from the PATH: on an installed level, and on a
@@ -154,6 +205,58 @@ cp data/level0.txt "$ELSEWHERE/mine.txt"
 checked=$(cd "$ELSEWHERE" && PATH=$ROOT/usr/bin:$PATH levelcheck --quiet mine.txt 2>&1)
 status=$?
 [[ $status == 0 && -z $checked ]] || fail "levelcheck on a level of the maker's own (status $status): $checked"
+
+# piuparts, as Debian tests packages: in a fresh chroot of this machine's
+# release, install, remove and purge, and the upgrade from the package of the
+# last tag (else of the commit before HEAD), built with a version just below
+# this one and offered to the chroot as a local repository. Its base chroot
+# is kept in BUILD_DIR/piuparts-base.tgz for the next runs.
+piupartsCheck() {
+    if ! command -v piuparts >/dev/null 2>&1 && [[ ! -x /usr/sbin/piuparts ]]; then
+        echo "note: piuparts is missing: install, removal, purge and upgrade are not tried (apt-get install piuparts)"
+        return
+    fi
+    if ((EUID != 0)); then
+        echo "note: piuparts needs root: install, removal, purge and upgrade are not tried"
+        return
+    fi
+    local piuparts distro mirror previous
+    piuparts=$(command -v piuparts || echo /usr/sbin/piuparts)
+    distro=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+    [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+    [[ -n $distro && -n $mirror ]] || { echo "note: no Debian release or mirror found: piuparts is not run"; return; }
+    previous=$(git describe --tags --abbrev=0 2>/dev/null || git rev-parse --verify -q 'HEAD^')
+    local old=$WORK/old repo=$WORK/old-repo
+    mkdir -p "$old/src" "$repo"
+    if [[ -n $previous ]] && git archive "$previous" | tar -x -C "$old/src" && [[ -f $old/src/debian/changelog ]]; then
+        sed -i '1s/(\([^)]*\))/(\1~before)/' "$old/src/debian/changelog"
+        if (cd "$old/src" && DEB_BUILD_OPTIONS="parallel=${PACKAGE_JOBS:-2} nocheck" \
+            dpkg-buildpackage -us -uc -b) >"$WORK/old-build.log" 2>&1; then
+            cp "$old"/rollaway_*.deb "$repo/"
+            (cd "$repo" && dpkg-scanpackages . >Packages 2>/dev/null)
+            echo "piuparts: the upgrade from $(basename "$old"/rollaway_*.deb) (built from $(git rev-parse --short "$previous"))"
+        else
+            tail -20 "$WORK/old-build.log" >&2
+            fail "the package of $previous did not build: no upgrade test"
+        fi
+    fi
+    local base=$BUILD/piuparts-base.tgz args=(-d "$distro" -m "$mirror")
+    if [[ -s $base ]]; then args+=(-b "$base"); else args+=(-s "$base"); fi
+    if [[ -s $repo/Packages ]]; then
+        args+=(--bindmount "$repo" --extra-repo "deb [trusted=yes] file://$repo ./")
+    fi
+    # The log is kept beside the build for a look afterwards.
+    if "$piuparts" "${args[@]}" "$deb" >"$BUILD/piuparts.log" 2>&1; then
+        echo "piuparts passed (log: $BUILD/piuparts.log): $(tail -n 1 "$BUILD/piuparts.log")"
+    else
+        grep -E 'FAIL|ERROR' "$BUILD/piuparts.log" | head -20 >&2
+        tail -20 "$BUILD/piuparts.log" >&2
+        rm -f "$base"
+        fail "piuparts found a fault in the package"
+    fi
+}
+piupartsCheck
 
 if [[ $failures -gt 0 ]]; then
     echo "$failures failures" >&2

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -41,8 +42,9 @@ TEST(FitScale, LeavesRoomForPanels)
         int w, h, scale;
     };
     const Case cases[] = {
-        {1920, 1080, 4}, {1366, 768, 2}, {2560, 1440, 5}, {3840, 2160, 8}, {1280, 800, 3},
-        {640, 480, 1},   {800, 600, 2},  {1024, 768, 2},  {320, 240, 1},   {0, 0, 1},
+        {1920, 1080, 4}, {1366, 768, 3}, {2560, 1440, 5}, {3840, 2160, 8}, {1280, 800, 3},
+        {640, 480, 1},   {800, 600, 2},  {1024, 768, 3},  {320, 240, 1},   {0, 0, 1},
+        {2560, 1600, 6}, {1280, 720, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
@@ -194,22 +196,32 @@ TEST_F(Window, PausedFrameIsTheLastOneDimmedWithPaused)
     press(SDLK_PAUSE);
     ASSERT_TRUE(pass());
     EXPECT_FALSE(gamePaused());
-    // Away from the text every pixel is half as bright; the text is there.
+    // Away from the text, at the foot and clear of the ball in the middle,
+    // every pixel is half as bright; the text is there, wider than "Paused".
     SDL_Surface* window = desktopWindow();
     int dimmed = 0;
     int text = 0;
+    int textLeft = 320;
+    int textRight = 0;
     for (int y = 0; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
             const Uint32 shown = pixel(window, 2 * x + 1, 2 * y + 1);
             const bool same = shown == ((last[static_cast<size_t>(y * 320 + x)] & 0xFEFEFEu) >> 1);
-            if (y >= 105 && y < 135 && x >= 120 && x < 200)
+            if (y >= 212 && y < 240 && x >= 60 && x < 260) {
                 text += !same;
-            else
+                if (!same) {
+                    textLeft = std::min(textLeft, x);
+                    textRight = std::max(textRight, x);
+                }
+            } else {
                 dimmed += same;
+            }
         }
     }
-    EXPECT_EQ(dimmed, 320 * 240 - 30 * 80);
-    EXPECT_GT(text, 20);
+    EXPECT_EQ(dimmed, 320 * 240 - 28 * 200);
+    EXPECT_GT(text, 60);
+    EXPECT_GT(textRight - textLeft, 100);
+    EXPECT_LT(std::abs((textLeft + textRight) / 2 - 160), 4) << textLeft << ".." << textRight;
 }
 
 // What a frame shows of the play.
@@ -333,7 +345,12 @@ TEST_F(Pausing, EscStillQuitsAndNextLevelWaits)
 
 struct FocusCase {
     const char* name;
-    std::vector<std::pair<Uint8, Uint8>> events;  // gain, state
+    // Each event comes after the given milliseconds of passes (16 ms apart).
+    struct Event {
+        int after;
+        Uint8 gain, state;
+    };
+    std::vector<Event> events;
     bool pauses;
 };
 
@@ -342,44 +359,79 @@ void PrintTo(const FocusCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Focus : public Window, public ::testing::WithParamInterface<FocusCase> {};
+class Focus : public Window, public ::testing::WithParamInterface<FocusCase> {
+protected:
+    static void pushFocus(Uint8 gain, Uint8 state)
+    {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_ACTIVEEVENT;
+        event.active.gain = gain;
+        event.active.state = state;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    // Passes for ms milliseconds of the clock; false when one of them paused
+    // (no pass is made while paused: it would wait for events).
+    static bool passFor(int ms)
+    {
+        for (const int end = clockValue + ms; clockValue < end;) {
+            if (gamePaused())
+                return false;
+            EXPECT_TRUE(pass());
+        }
+        return !gamePaused();
+    }
+};
 
-TEST_P(Focus, LossPausesUnlessItComesBackAtOnce)
+TEST_P(Focus, LossPausesOnlyWhenItStaysAway)
 {
     const FocusCase& c = GetParam();
     open(1);
     ASSERT_TRUE(pass());
-    for (const auto& e : c.events) {
-        SDL_Event event = SDL_Event();
-        event.type = SDL_ACTIVEEVENT;
-        event.active.gain = e.first;
-        event.active.state = e.second;
-        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    for (const FocusCase::Event& e : c.events) {
+        passFor(e.after);
+        pushFocus(e.gain, e.state);
     }
-    ASSERT_TRUE(pass());
+    // Well past the grace time: the loss is either back or paused by now.
+    passFor(400);
     EXPECT_EQ(gamePaused(), c.pauses);
-    // Only P goes on; focus coming back later does not.
-    if (c.pauses) {
-        SDL_Event event = SDL_Event();
-        event.type = SDL_ACTIVEEVENT;
-        event.active.gain = 1;
-        event.active.state = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
-        ASSERT_EQ(SDL_PushEvent(&event), 0);
-        press(SDLK_p);
-        ASSERT_TRUE(pass());
-        EXPECT_FALSE(gamePaused());
-    }
+    if (!c.pauses)
+        return;
+    // Only P goes on, not the focus coming back; once going on, the loss
+    // that paused it is over.
+    pushFocus(1, SDL_APPINPUTFOCUS | SDL_APPACTIVE);
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    EXPECT_FALSE(gamePaused());
+    EXPECT_TRUE(passFor(1000));
 }
+
+TEST_F(Focus, PausedByALossGoesOnWithPAndStaysGoingWithoutAGain)
+{
+    open(1);
+    ASSERT_TRUE(pass());
+    pushFocus(0, SDL_APPINPUTFOCUS);
+    EXPECT_FALSE(passFor(1000));
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    ASSERT_FALSE(gamePaused());
+    EXPECT_TRUE(passFor(1000)) << "paused again without a new loss of focus";
+}
+
+const Uint8 KEYS = SDL_APPINPUTFOCUS;
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, Focus,
-    ::testing::Values(FocusCase{"KeyboardLost", {{0, SDL_APPINPUTFOCUS}}, true},
-                      FocusCase{"Iconified", {{0, SDL_APPACTIVE}}, true},
-                      FocusCase{"PointerLeft", {{0, SDL_APPMOUSEFOCUS}}, false},
-                      FocusCase{"HandedOverAtOnce", {{0, SDL_APPINPUTFOCUS}, {1, SDL_APPINPUTFOCUS}}, false},
-                      FocusCase{"BackAndLostAgain",
-                                {{0, SDL_APPINPUTFOCUS}, {1, SDL_APPINPUTFOCUS}, {0, SDL_APPINPUTFOCUS}}, true},
-                      FocusCase{"Gained", {{1, SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS}}, false}),
+    ::testing::Values(FocusCase{"KeyboardLost", {{0, 0, KEYS}}, true},
+                      FocusCase{"Iconified", {{0, 0, SDL_APPACTIVE}}, true},
+                      FocusCase{"PointerLeft", {{0, 0, SDL_APPMOUSEFOCUS}}, false},
+                      FocusCase{"HandedOverAtOnce", {{0, 0, KEYS}, {0, 1, KEYS}}, false},
+                      // Out in one pass and back in a later one, as under load.
+                      FocusCase{"BackWithinAFewPasses", {{0, 0, KEYS}, {48, 1, KEYS}}, false},
+                      FocusCase{"BackJustInTime", {{0, 0, KEYS}, {224, 1, KEYS}}, false},
+                      FocusCase{"BackTooLate", {{0, 0, KEYS}, {320, 1, KEYS}}, true},
+                      FocusCase{"BackAndLostAgain", {{0, 0, KEYS}, {0, 1, KEYS}, {0, 0, KEYS}}, true},
+                      FocusCase{"LostTwiceCountsFromTheFirst", {{0, 0, KEYS}, {160, 0, KEYS}, {112, 1, KEYS}}, true},
+                      FocusCase{"Gained", {{0, 1, KEYS | SDL_APPMOUSEFOCUS}}, false}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
 class Restart : public Window {
@@ -553,6 +605,206 @@ TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)
     // An image that is there but too small is not a matter of the folder.
     writeImage("font.bmp", 16, 15, 32, fontColour);
     EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), "^Unable to load font.bmp: the image is 16x15, [^\n]+\n$");
+}
+
+
+TEST_F(Restart, WhileFallingStartsAgainAtOnce)
+{
+    writeLevel(0, "S_..__E\n@20@Hole@");
+    press(SDLK_RIGHT);
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FALLING);
+    press(SDLK_r);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    // A fall left alone takes longer than these two passes.
+    EXPECT_EQ(game.phase, PHASE_GET_READY);
+}
+
+TEST(ScaleFrame, FiveAndSixWidenEachPixelToItsBlock)
+{
+    SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(frame, nullptr);
+    fillPattern(frame);
+    for (int scale : {5, 6}) {
+        SDL_Surface* out =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, 320 * scale + 2, 240 * scale + 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        ASSERT_NE(out, nullptr);
+        SDL_FillRect(out, nullptr, 0xABCDEF);
+        scaleFrame(frame, out, scale, 1, 1);
+        int wrong = 0;
+        for (int y = 0; y < out->h; ++y)
+            for (int x = 0; x < out->w; ++x) {
+                const bool inside = x >= 1 && y >= 1 && x <= 320 * scale && y <= 240 * scale;
+                wrong += pixel(out, x, y) != (inside ? pixel(frame, (x - 1) / scale, (y - 1) / scale) : 0xABCDEFu);
+            }
+        EXPECT_EQ(wrong, 0) << "scale " << scale;
+        SDL_FreeSurface(out);
+    }
+    SDL_FreeSurface(frame);
+}
+
+// How many pixels of the window are not what it should show: the frame,
+// each pixel a block of the window's scale at its left and top, black around.
+int wrongInWindow()
+{
+    SDL_Surface* window = desktopWindow();
+    const int n = desktopScale();
+    const int left = desktopLeft();
+    const int top = desktopTop();
+    int wrong = 0;
+    for (int y = 0; y < window->h; ++y)
+        for (int x = 0; x < window->w; ++x) {
+            const int fx = x - left;
+            const int fy = y - top;
+            const bool inside = fx >= 0 && fy >= 0 && fx < 320 * n && fy < 240 * n;
+            wrong += pixel(window, x, y) != (inside ? pixel(game.screen, fx / n, fy / n) : 0u);
+        }
+    return wrong;
+}
+
+class Screen : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        // No mode set, as when the game starts: the desktop's size is read
+        // afresh, and the dummy driver tells none.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        game.screen = nullptr;
+    }
+    static void pushResize(int w, int h)
+    {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_VIDEORESIZE;
+        event.resize.w = w;
+        event.resize.h = h;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    static void pressWith(SDLKey key, SDLMod mod)
+    {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+};
+
+// The dummy driver's screen has no size of its own: fullscreen is 640x480.
+TEST_F(Screen, FullscreenCentresTheLargestScaleThatFitsOrASmallerOneAsked)
+{
+    struct Case {
+        int asked, scale, left, top;
+    };
+    // 16 would write far outside the screen; 1 shows where the frame's corner is.
+    const Case cases[] = {{0, 2, 0, 0}, {16, 2, 0, 0}, {1, 1, 160, 120}};
+    for (const Case& c : cases) {
+        desktopOptions.fullscreen = true;
+        open(c.asked);
+        SDL_Surface* window = desktopWindow();
+        ASSERT_EQ(window->w, 640);
+        ASSERT_EQ(window->h, 480);
+        EXPECT_EQ(desktopScale(), c.scale) << "--scale " << c.asked;
+        EXPECT_EQ(desktopLeft(), c.left) << "--scale " << c.asked;
+        EXPECT_EQ(desktopTop(), c.top) << "--scale " << c.asked;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(wrongInWindow(), 0) << "--scale " << c.asked;
+    }
+}
+
+TEST_F(Screen, ResizedWindowTakesTheLargestWholeScaleCentredOnBlack)
+{
+    open(2);
+    ASSERT_TRUE(pass());
+    std::vector<Uint32> before(static_cast<size_t>(320 * 240));
+    struct Case {
+        int w, h, scale, left, top;
+    };
+    const Case cases[] = {{1000, 800, 3, 20, 40}, {1920, 1080, 4, 320, 60}, {700, 300, 1, 190, 30},
+                          {100, 100, 1, 0, 0}, {640, 480, 2, 0, 0}};
+    for (const Case& c : cases) {
+        pushResize(c.w, c.h);
+        ASSERT_TRUE(pass());
+        SDL_Surface* window = desktopWindow();
+        // Never smaller than the frame, which is written whole.
+        EXPECT_EQ(window->w, std::max(c.w, 320));
+        EXPECT_EQ(window->h, std::max(c.h, 240));
+        EXPECT_EQ(desktopScale(), c.scale) << c.w << "x" << c.h;
+        EXPECT_EQ(desktopLeft(), c.left) << c.w << "x" << c.h;
+        EXPECT_EQ(desktopTop(), c.top) << c.w << "x" << c.h;
+        EXPECT_EQ(wrongInWindow(), 0) << c.w << "x" << c.h;
+        EXPECT_EQ(game.screen->w, 320);
+        EXPECT_EQ(game.screen->h, 240);
+    }
+    // While paused the new size shows the paused frame at once.
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(gamePaused());
+    pushResize(1000, 800);
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(desktopScale(), 3);
+    EXPECT_EQ(wrongInWindow(), 0);
+}
+
+TEST_F(Screen, F11AndAltReturnToggleFullscreenAndBack)
+{
+    writeLevel(1, "S_E\n@20@One@");
+    struct Case {
+        int scale;
+        SDLKey key;
+        SDLMod mod;
+    };
+    // --scale 1 draws straight into its window; fullscreen gives it a frame of its own.
+    const Case cases[] = {{3, SDLK_F11, KMOD_NONE}, {2, SDLK_RETURN, KMOD_LALT}, {1, SDLK_F11, KMOD_NONE}};
+    for (const Case& c : cases) {
+        game = Game();
+        open(c.scale);
+        ASSERT_TRUE(pass());
+        pressWith(c.key, c.mod);
+        ASSERT_TRUE(pass());
+        SDL_Surface* window = desktopWindow();
+        EXPECT_EQ(window->w, 640) << "--scale " << c.scale;
+        EXPECT_EQ(window->flags & SDL_FULLSCREEN, static_cast<Uint32>(SDL_FULLSCREEN));
+        EXPECT_NE(game.screen, window);
+        EXPECT_EQ(desktopScale(), 2);
+        EXPECT_EQ(wrongInWindow(), 0);
+        pressWith(c.key, c.mod);
+        if (c.key == SDLK_RETURN)
+            release(SDLK_RETURN);
+        ASSERT_TRUE(pass());
+        window = desktopWindow();
+        EXPECT_EQ(window->w, 320 * c.scale) << "--scale " << c.scale;
+        EXPECT_EQ(window->h, 240 * c.scale);
+        EXPECT_EQ(window->flags & SDL_FULLSCREEN, 0u);
+        EXPECT_EQ(wrongInWindow(), 0);
+    }
+    // Alt+Return's release does not go on to the next level.
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    pressWith(SDLK_RETURN, KMOD_RALT);
+    release(SDLK_RETURN);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pass());
+    EXPECT_EQ(game.phase, PHASE_FINISHED);
+    EXPECT_EQ(game.levelNumber, 0);
+}
+
+TEST_F(Window, PacedPassesComeAFrameApart)
+{
+    open(1);
+    desktopOptions.fps = 60;
+    const int passes = 30;
+    const Uint32 start = SDL_GetTicks();
+    for (int i = 0; i < passes; ++i)
+        ASSERT_TRUE(pass());
+    // The first pass starts the schedule; each later one waits for its frame.
+    // (Only a lower bound: a loaded machine may take longer.)
+    EXPECT_GE(SDL_GetTicks() - start, static_cast<Uint32>((passes - 1) * 1000 / 60));
 }
 
 } // namespace

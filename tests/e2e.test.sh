@@ -108,12 +108,18 @@ convert "$WORK/still-a.bmp" "$WORK/still-b.bmp" -alpha off -compose difference -
     -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png"
 tunnelPixels=$(convert "$WORK/tunnel.mask.png" -format '%[fx:round(mean*w*h)]' info:)
 ((tunnelPixels >= 5000)) || fail "the tunnel shows in only $tunnelPixels pixels of level 0"
-sleep 0.3
-shoot
-moved=$(convert "$WORK/play1.xwd" "$WORK/shot.xwd" -alpha off -compose difference -composite \
-    -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png" -compose multiply -composite \
-    -format '%[fx:round(mean*w*h)]' info:)
-((moved * 4 >= tunnelPixels)) || fail "only $moved of $tunnelPixels tunnel pixels changed in 300 ms"
+# Screenshots until a quarter of them changed; a loaded machine may draw
+# few frames, so the bound is generous.
+deadline=$(($(nowMs) + 30000))
+while :; do
+    shoot
+    moved=$(convert "$WORK/play1.xwd" "$WORK/shot.xwd" -alpha off -compose difference -composite \
+        -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png" -compose multiply -composite \
+        -format '%[fx:round(mean*w*h)]' info:)
+    ((moved * 4 >= tunnelPixels)) && break
+    (($(nowMs) > deadline)) && fail "only $moved of $tunnelPixels tunnel pixels changed within 30 s"
+    sleep 0.05
+done
 
 step "holding the right arrow finishes level 0"
 xdotool keydown Right

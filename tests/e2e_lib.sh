@@ -31,11 +31,16 @@ export ASAN_OPTIONS=detect_leaks=0
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-$E2E_NAME.XXXXXX")
 XVFB_PID=
 GAME_PID=
+WM_PID=
 
 cleanup() {
     if [[ -n $GAME_PID ]]; then
         kill "$GAME_PID" 2>/dev/null
         wait "$GAME_PID" 2>/dev/null
+    fi
+    if [[ -n $WM_PID ]]; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
     fi
     if [[ -n $XVFB_PID ]]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -86,8 +91,9 @@ startX() {
         [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
         Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
-        local i
-        for i in $(seq 100); do
+        # Up to 30 s: a loaded machine may take a while to start a server.
+        local deadline=$(($(nowMs) + 30000))
+        while (($(nowMs) < deadline)); do
             kill -0 "$XVFB_PID" 2>/dev/null || break
             if [[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
                 export DISPLAY=:$n
@@ -102,6 +108,27 @@ startX() {
     done
     cat "$WORK/xvfb.log" >&2
     fail "could not start Xvfb on a free display"
+}
+
+# startWindowManager: openbox on the X server, with Super+Up to maximise
+# the focused window; waits until it manages the screen. Exits 77 (skipped)
+# without openbox.
+startWindowManager() {
+    command -v openbox >/dev/null || { echo "skipped: openbox is missing (scripts/install-deps installs it)"; exit 77; }
+    cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard><keybind key="W-Up"><action name="ToggleMaximize"/></keybind></keyboard>
+</openbox_config>
+XML
+    openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    local deadline=$(($(nowMs) + 30000))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$WM_PID" 2>/dev/null || { cat "$WORK/openbox.log" >&2; fail "openbox ended at start"; }
+        (($(nowMs) > deadline)) && fail "openbox did not manage the screen within 30 s"
+        sleep 0.05
+    done
 }
 
 # ---------------------------------------------------------------- texts
@@ -162,10 +189,11 @@ startGame() {
         (($(nowMs) > deadline)) && fail "the game's window did not appear within 60 s"
         sleep 0.05
     done
-    # No window manager runs: give the window the keyboard focus ourselves,
-    # and put the pointer in it in case focus follows the pointer.
+    # Without a window manager nothing gives the window the keyboard focus:
+    # give it ourselves, and put the pointer in it in case focus follows the
+    # pointer. (The game pauses only when the focus stays away.)
     xdotool mousemove --window "$WINDOW" 160 120 >/dev/null 2>&1
-    xdotool windowfocus --sync "$WINDOW" || fail "could not focus the game's window"
+    timeout 30 xdotool windowfocus --sync "$WINDOW" || fail "could not focus the game's window within 30 s"
 }
 
 # With SHOT_SCALE=N (a window of N x 320x240) the screenshot as taken is
@@ -255,12 +283,14 @@ awaitExit() {
 }
 
 # pressEscAndExit: Esc pressed and held does not quit; its release does, and
-# the game ends with status 0 within a second.
+# the game ends with status 0 (within 30 s: a loaded machine may be slow to
+# shut a sanitizer build down; the time it took is printed).
 pressEscAndExit() {
     xdotool keydown Escape
+    # Only a game that quit too early fails here, never a slow one.
     sleep 0.5
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game quit when Esc was pressed, before it was released"
     xdotool keyup Escape
-    awaitExit 1000
+    awaitExit 30000
 }
 

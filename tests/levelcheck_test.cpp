@@ -233,3 +233,27 @@ TEST_F(LevelCheck, BadCommandLineAndUnreadableFiles)
 }
 
 } // namespace
+
+namespace {
+
+// The status is the worst of all files, whatever their order.
+TEST_F(LevelCheck, StatusIsTheWorstOfAllFiles)
+{
+    const std::string good = write("good.txt", "#####\n#S_E#\n#####\n@20@Good@\n");
+    const std::string noExit = write("noexit.txt", "#####\n#S__#\n#####\n@20@No exit@\n");
+    const std::string missing = folder + "/missing.txt";
+    struct Case {
+        std::string files;
+        int status;
+    };
+    const Case cases[] = {
+        {"'" + missing + "' '" + good + "'", 2},
+        {"'" + good + "' '" + missing + "'", 2},
+        {"'" + noExit + "' '" + good + "'", 1},
+        {"'" + missing + "' '" + noExit + "' '" + good + "'", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run("--quiet " + c.files).status, c.status) << c.files;
+}
+
+} // namespace

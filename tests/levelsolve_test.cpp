@@ -128,3 +128,71 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelSolve, SecondsZeroIsRefused)
+{
+    ToolRun r = run("--seconds 0 x.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("levelsolve: bad value for --seconds: 0\n"), std::string::npos) << r.output;
+}
+
+// Play is searched up to the time given and not a step further: a way that
+// reaches the exit in the choice that starts at S seconds is found with
+// --within S+1, and not with --within S.
+TEST_F(LevelSolve, PlayIsSearchedUpToItsTimeAndNoFurther)
+{
+    const std::string level = write("level0.txt", "##########################\n"
+                                                  "#S_______________________E#\n"
+                                                  "##########################\n@99@Hall@\n");
+    const std::string script = folder + "/script.txt";
+    ToolRun found = run("--every 1000 --within 99 -o '" + script + "' '" + level + "'");
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::string first = readAll(script);
+    const size_t at = first.find("reaches the exit ");
+    ASSERT_NE(at, std::string::npos) << first;
+    const int finishMs = std::atoi(first.c_str() + at + 17);
+    const int s = finishMs / 1000;
+    ASSERT_GT(s, 0) << first;
+    ToolRun enough = run("--every 1000 --within " + std::to_string(s + 1) + " '" + level + "'");
+    EXPECT_EQ(enough.status, 0) << enough.output;
+    ToolRun tooShort = run("--every 1000 --within " + std::to_string(s) + " '" + level + "'");
+    EXPECT_EQ(tooShort.status, 3) << tooShort.output;
+}
+
+
+// The bound of stored attempts, reached: on a wide open floor with keys
+// chosen every step, the search stops with 3 once it holds 2,000,000
+// attempts (about 180 MB), long before its --seconds run out. Some 20 s
+// here; skipped under an emulator, where it would take many minutes.
+TEST_F(LevelSolve, StopsAtItsBoundOfStoredAttempts)
+{
+    if (std::string(ROLLAWAY_RUN_PREFIX).find_first_not_of(' ') != std::string::npos)
+        GTEST_SKIP() << "too slow under " << ROLLAWAY_RUN_PREFIX;
+    const int side = 200;
+    std::string board;
+    for (int y = 0; y < side; ++y) {
+        std::string row(side, '_');
+        row.front() = row.back() = '#';
+        if (y == 0 || y == side - 1)
+            row.assign(side, '#');
+        if (y == 1)
+            row[1] = 'E';
+        if (y == side / 2)
+            row[side / 2] = 'S';
+        board += row + "\n";
+    }
+    const std::string level = write("level0.txt", board + "@9999@Field@\n");
+    ToolRun r = run("--every 10 --beam 1000000 --seconds 200 '" + level + "'");
+    ASSERT_EQ(r.status, 3) << r.output;
+    const size_t at = r.output.find("levelsolve: gave up after ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const size_t comma = r.output.find(", ", at);
+    ASSERT_NE(comma, std::string::npos) << r.output;
+    const long long stored = std::atoll(r.output.c_str() + comma + 2);
+    EXPECT_LE(stored, 2000000) << r.output.substr(at);
+    EXPECT_GT(stored, 1500000) << r.output.substr(at);
+}
+
+} // namespace

@@ -152,21 +152,22 @@ TEST_F(Pause, PausedFrameIsTheLastOneDimmedUnderPaused)
     const std::vector<Uint32> last = framePixels();
     drawPausedFrame();
     const std::vector<Uint32> shown = framePixels();
-    // Away from the text every pixel is half as bright; the text is there.
+    // Away from the text at the foot every pixel is half as bright; the text
+    // is there.
     int dimmed = 0;
     int text = 0;
     for (int y = 0; y < FRAME_H; ++y) {
         for (int x = 0; x < FRAME_W; ++x) {
             const size_t i = static_cast<size_t>(y * FRAME_W + x);
             const bool same = shown[i] == ((last[i] & 0xFEFEFEu) >> 1);
-            if (y >= 105 && y < 135 && x >= 100 && x < 220)
+            if (y >= 212 && y < FRAME_H && x >= 60 && x < 260)
                 text += !same;
             else
                 dimmed += same;
         }
     }
-    EXPECT_EQ(dimmed, FRAME_W * FRAME_H - 30 * 120);
-    EXPECT_GT(text, 20);
+    EXPECT_EQ(dimmed, FRAME_W * FRAME_H - 28 * 200);
+    EXPECT_GT(text, 60);
 }
 
 } // namespace

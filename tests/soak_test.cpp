@@ -147,7 +147,14 @@ TEST_F(Soak, ThousandLoadsPlayedAndFallenOffKeepMemoryFlat)
     bool measured = false;
     int sinceFrame = 0;
 
+    // A bound of its own: no load lasts 5 minutes of game time (play ends
+    // within 2, the other phases within seconds). A fault that keeps the
+    // game from moving on fails here within a few hundred frames, instead
+    // of spinning for ever.
+    Uint32 loadedAt = fakeTicks;
     for (;;) {
+        ASSERT_LT(fakeTicks - loadedAt, 300000u) << "stuck after " << loads << " loads: level "
+                                                 << game.levelNumber << ", phase " << game.phase;
         if (game.phase == PHASE_PLAYING) {
             // The keys the script holds at this moment of play, or, on a load
             // that is to end in a fall, the ball put past the board's left
@@ -189,6 +196,7 @@ TEST_F(Soak, ThousandLoadsPlayedAndFallenOffKeepMemoryFlat)
             continue;
 
         ++loads;
+        loadedAt = fakeTicks;
         if (before == PHASE_FINISHED || before == PHASE_NONE)
             loadsOfThisLevel = 0;
         fallOff = ++loadsOfThisLevel <= FALLS_PER_FINISH;

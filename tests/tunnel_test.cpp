@@ -172,3 +172,65 @@ TEST_F(Tunnel, TurnAndStreamFollowTime)
         paintTexture(0, 0);
     }
 }
+
+namespace {
+
+// The handset's path keeps the texture between frames: a texture replaced
+// by another surface, its pixels moved or its rows laid out anew is noticed
+// without forgetTunnelTexture, and drawn as a fresh start would draw it.
+TEST_F(Tunnel, PortablePathNoticesAReplacedTexture)
+{
+    usePortableTunnel(true);
+    const int time = 777;
+    draw(time, 100, 60);
+    // Another surface with other texels.
+    SDL_Surface* other = makeSurface(300, 260);
+    ASSERT_NE(other, nullptr);
+    for (int v = 0; v < other->h; ++v)
+        for (int u = 0; u < other->w; ++u)
+            pixelAt(other, u, v) = pattern((u + 77) & 0xFF, (v * 3) & 0xFF);
+    SDL_Surface* first = game.texture;
+    game.texture = other;
+    const std::vector<Uint32> replaced = draw(time, 100, 60);
+    forgetTunnelTexture();
+    EXPECT_EQ(replaced, draw(time, 100, 60)) << "a new surface";
+
+    // The same surface, its pixels moved to a copy with other texels.
+    std::vector<Uint32> moved(static_cast<size_t>(other->pitch / 4 * other->h));
+    for (int v = 0; v < other->h; ++v)
+        for (int u = 0; u < other->w; ++u)
+            moved[static_cast<size_t>(v * (other->pitch / 4) + u)] = pattern(u & 0xFF, (v + 9) & 0xFF);
+    void* own = other->pixels;
+    other->pixels = moved.data();
+    const std::vector<Uint32> movedDraw = draw(time, 100, 60);
+    forgetTunnelTexture();
+    EXPECT_EQ(movedDraw, draw(time, 100, 60)) << "pixels moved";
+
+    // The same pixels read with another pitch: every row starts elsewhere.
+    const Uint16 pitch = other->pitch;
+    other->pitch = static_cast<Uint16>(pitch - 4 * 20);
+    const std::vector<Uint32> pitched = draw(time, 100, 60);
+    forgetTunnelTexture();
+    EXPECT_EQ(pitched, draw(time, 100, 60)) << "another pitch";
+
+    // Another surface over the same pixels, repainted (as when a freed
+    // texture's memory comes back for the next one).
+    other->pitch = pitch;
+    other->pixels = own;
+    draw(time, 100, 60);
+    for (int v = 0; v < other->h; ++v)
+        for (int u = 0; u < other->w; ++u)
+            pixelAt(other, u, v) = pattern((u * 5) & 0xFF, (v + 100) & 0xFF);
+    SDL_Surface* over = SDL_CreateRGBSurfaceFrom(own, other->w, other->h, 32, pitch, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(over, nullptr);
+    game.texture = over;
+    const std::vector<Uint32> overDraw = draw(time, 100, 60);
+    forgetTunnelTexture();
+    EXPECT_EQ(overDraw, draw(time, 100, 60)) << "another surface over the same pixels";
+    SDL_FreeSurface(over);
+    game.texture = first;
+    SDL_FreeSurface(other);
+    usePortableTunnel(false);
+}
+
+} // namespace

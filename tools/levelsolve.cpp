@@ -327,7 +327,7 @@ const char USAGE[] =
     "\n"
     "Looks for held arrow keys that take the ball from the start to the exit\n"
     "within the level's time limit, with the game's own physics, and writes them\n"
-    "as an input script (format: tests/solutions/README.md).\n"
+    "as an input script (format: man levelsolve).\n"
     "\n"
     "  --coins       take every coin the floor leads to on the way\n"
     "  --beam N      keep the N best attempts at each choice (default 3000)\n"

@@ -13,6 +13,7 @@
 #include "../level/playable.h"
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
+#include "desktop_window.h"
 #include "handset.h"
 
 DesktopOptions desktopOptions;
@@ -38,13 +39,15 @@ const char* const HELP =
     "                 working directory, else the installed game's folder);\n"
     "                 levels without the images play with the installed ones\n"
     "  --start N      begin at level N (default 0; a missing level plays level 0)\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "Given twice, an option's last value counts.\n"
     "\n"
     "Keys:\n"
     "  arrow keys            steer the ball (a joystick's buttons and axes too)\n"
     "  Return, Space         next level, once a level is finished (on release)\n"
     "  P, Pause              pause and go on (leaving the window pauses too)\n"
+    "  F11, Alt+Return       fullscreen and back\n"
     "  R, Backspace          start the level again (once it is finished: play it\n"
     "                        again)\n"
     "  Esc                   leave the game (on release)\n";
@@ -147,6 +150,8 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
             if (arg == "-h")
                 return ParsedOptions{OPTIONS_HELP, options, HELP};
+            if (arg == "-v")
+                return ParsedOptions{OPTIONS_VERSION, options, "rollaway " ROLLAWAY_VERSION "\n"};
             if (!arg.empty() && arg[0] == '-' && arg != "-")
                 return bad("unknown option '" + arg + "'");
             // One level file; a second one has no place to go.
@@ -294,6 +299,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             }
         }
     }
+    requireDisplay();
 }
 
 void enterLevelFolder()

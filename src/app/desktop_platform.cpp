@@ -2,6 +2,10 @@
 // screens, frames paced to a rate, pause and restart keys.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "../game/clock.h"
 #include "../game/game.h"
 #include "desktop_options.h"
 #include "desktop_scale.h"
@@ -20,10 +24,24 @@ int scale = 1;
 int left = 0;
 int top = 0;
 
-// A loss of focus seen in this pass's events; a gain in the same pass
-// takes it back (a window manager, or the pointer, handing the focus over
-// sends both at once).
-bool focusLost = false;
+// The keyboard gone (or the window iconified) and not back yet, since
+// focusAwaySince. It pauses only once it has stayed away a while: a window
+// manager or the pointer handing the focus out and back in may take more
+// than one pass of the loop on a loaded machine.
+const Uint32 FOCUS_GRACE_MS = 250;
+bool focusAway = false;
+Uint32 focusAwaySince = 0;
+
+// The window as the player left it: fullscreen or not, and the size of the
+// window to go back to. The desktop's size is read before the first mode is
+// set, as SDL tells the current mode's size afterwards.
+bool fullscreenNow = false;
+int windowW = 0;
+int windowH = 0;
+int desktopW = -1;
+int desktopH = -1;
+// An Alt+Return's release is not the Return that asks for the next level.
+bool swallowReturnUp = false;
 
 // Frame k of the current run of paced frames is due at paceStart + k * 1000 / fps.
 bool pacing = false;
@@ -42,13 +60,36 @@ void setTitleAndIcon()
     }
 }
 
-// The desktop's size before any mode is set, or 0 x 0 when the video driver
-// does not tell.
+// The desktop's size, read while no mode is set (SDL tells the mode's size
+// once there is one), or 0 x 0 when the video driver does not tell.
 void desktopSize(int* w, int* h)
 {
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    *w = info ? info->current_w : 0;
-    *h = info ? info->current_h : 0;
+    if (desktopW < 0 || !SDL_GetVideoSurface()) {
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        desktopW = info ? info->current_w : 0;
+        desktopH = info ? info->current_h : 0;
+    }
+    *w = desktopW;
+    *h = desktopH;
+}
+
+// The largest whole scale of the frame a w x h surface holds (at most `most`
+// when that is above 0), centred.
+void layOut(int w, int h, int most)
+{
+    const int byWidth = w / FRAME_W;
+    const int byHeight = h / FRAME_H;
+    scale = byWidth < byHeight ? byWidth : byHeight;
+    if (scale < 1)
+        scale = 1;
+    if (most > 0 && most < scale)
+        scale = most;
+    left = (w - FRAME_W * scale) / 2;
+    top = (h - FRAME_H * scale) / 2;
+    if (left < 0)
+        left = 0;
+    if (top < 0)
+        top = 0;
 }
 
 void showFrame()
@@ -122,6 +163,95 @@ bool waitWhilePaused()
             return false;
     }
     pacing = false;
+    // Going on takes a key, so the keyboard is back: the loss is over.
+    focusAway = false;
+    return true;
+}
+
+// Sets a mode of the frame's own surface (never the --scale 1 window, which
+// is the frame), black around the frame and the frame shown.
+bool setMode(bool full, int w, int h)
+{
+    // Never smaller than the frame: it is written whole.
+    w = w < FRAME_W ? FRAME_W : w;
+    h = h < FRAME_H ? FRAME_H : h;
+    SDL_Surface* next = SDL_SetVideoMode(w, h, 32, full ? SDL_FULLSCREEN : SDL_RESIZABLE);
+    if (!next)
+        return false;
+    window = next;
+    fullscreenNow = full;
+    // --fullscreen keeps to a smaller --scale given with it; F11 and a
+    // window given a new size take the largest scale that fits.
+    layOut(window->w, window->h, full && desktopOptions.fullscreen ? desktopOptions.scale : 0);
+    if (!full) {
+        windowW = window->w;
+        windowH = window->h;
+    }
+    SDL_ShowCursor(0);
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    showFrame();
+    SDL_UpdateRect(window, 0, 0, 0, 0);
+    return true;
+}
+
+void toggleFullscreen()
+{
+    if (frame == window) {
+        // The --scale 1 window is the frame itself: from now on the frame is
+        // a surface of its own, holding what the window showed. Its layout
+        // is the one the images were converted to in X11's usual depths.
+        SDL_Surface* own = SDL_CreateRGBSurface(SDL_SWSURFACE, FRAME_W, FRAME_H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        if (!own)
+            return;
+        SDL_BlitSurface(window, nullptr, own, nullptr);
+        frame = own;
+        game.screen = own;
+        windowW = FRAME_W;
+        windowH = FRAME_H;
+    }
+    int w = windowW;
+    int h = windowH;
+    if (!fullscreenNow) {
+        desktopSize(&w, &h);
+        if (w < FRAME_W || h < FRAME_H) {
+            w = 640;
+            h = 480;
+        }
+    }
+    // Back from fullscreen, a window as large as the screen (a maximised
+    // one) would keep its old corner and reach past the screen: SDL centres
+    // it when asked to, unless the player placed it with SDL_VIDEO_WINDOW_POS.
+    const bool centre = fullscreenNow && !std::getenv("SDL_VIDEO_CENTERED") && !std::getenv("SDL_VIDEO_WINDOW_POS");
+    if (centre)
+        setenv("SDL_VIDEO_CENTERED", "1", 1);
+    if (!setMode(!fullscreenNow, w, h))
+        setMode(fullscreenNow, fullscreenNow ? w : windowW, fullscreenNow ? h : windowH);
+    if (centre)
+        unsetenv("SDL_VIDEO_CENTERED");
+    pacing = false;
+}
+
+// F11 or Alt+Return, and a window given a new size (maximised, or its edge
+// dragged): true when the event was one of these.
+bool takeWindowEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_VIDEORESIZE) {
+        if (frame != window && !fullscreenNow)
+            setMode(false, event.resize.w, event.resize.h);
+        return true;
+    }
+    if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RETURN && swallowReturnUp) {
+        swallowReturnUp = false;
+        return true;
+    }
+    if (event.type != SDL_KEYDOWN)
+        return false;
+    const SDLKey key = event.key.keysym.sym;
+    const bool altReturn = key == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT);
+    if (key != SDLK_F11 && !altReturn)
+        return false;
+    swallowReturnUp = altReturn;
+    toggleFullscreen();
     return true;
 }
 
@@ -129,12 +259,25 @@ bool waitWhilePaused()
 
 int fitScale(int desktopWidth, int desktopHeight)
 {
-    // A tenth of the desktop's height (and width) stays free for panels
-    // and the window's title bar.
-    const int byWidth = desktopWidth * 9 / 10 / FRAME_W;
-    const int byHeight = desktopHeight * 9 / 10 / FRAME_H;
+    // Room for a title bar and a panel: 1366x768 takes 3 (720 of 768
+    // pixels), 1920x1080 takes 4.
+    const int byWidth = (desktopWidth - 16) / FRAME_W;
+    const int byHeight = (desktopHeight - 48) / FRAME_H;
     const int n = byWidth < byHeight ? byWidth : byHeight;
     return n > 1 ? n : 1;
+}
+
+void requireDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return;
+    }
+    std::fputs("rollaway: no display: DISPLAY is not set; start the game on a desktop, or choose a video "
+               "driver with SDL_VIDEODRIVER\n",
+               stderr);
+    std::exit(1);
 }
 
 SDL_Surface* desktopWindow()
@@ -163,52 +306,41 @@ SDL_Surface* openScreen()
         SDL_FreeSurface(frame);
     frame = nullptr;
     pacing = false;
+    focusAway = false;
+    swallowReturnUp = false;
     setTitleAndIcon();
     const DesktopOptions& options = desktopOptions;
     left = 0;
     top = 0;
-    if (options.fullscreen) {
-        int w;
-        int h;
-        desktopSize(&w, &h);
-        if (w < FRAME_W || h < FRAME_H) {
-            w = 640;
-            h = 480;
-        }
-        window = SDL_SetVideoMode(w, h, 32, SDL_FULLSCREEN);
-        if (window) {
-            // The largest whole scale the screen holds; a smaller one when asked.
-            const int byWidth = window->w / FRAME_W;
-            const int byHeight = window->h / FRAME_H;
-            scale = byWidth < byHeight ? byWidth : byHeight;
-            if (scale < 1)
-                scale = 1;
-            if (options.scale > 0 && options.scale < scale)
-                scale = options.scale;
-            left = (window->w - FRAME_W * scale) / 2;
-            top = (window->h - FRAME_H * scale) / 2;
-        }
-    } else {
-        scale = options.scale;
-        if (scale == 0) {
-            int w;
-            int h;
-            desktopSize(&w, &h);
-            scale = fitScale(w, h);
-        }
-        window = SDL_SetVideoMode(FRAME_W * scale, FRAME_H * scale, 32, 0);
-    }
-    SDL_ShowCursor(0);
-    if (!window)
-        return nullptr;
-    if (scale == 1 && !options.fullscreen) {
+    fullscreenNow = options.fullscreen;
+    if (options.scale == 1 && !options.fullscreen) {
+        // The window is the frame, drawn straight into as on the handset:
+        // exactly the window the game always had, of a fixed size.
+        scale = 1;
+        window = SDL_SetVideoMode(FRAME_W, FRAME_H, 32, 0);
+        SDL_ShowCursor(0);
         frame = window;
         return frame;
     }
     frame = SDL_CreateRGBSurface(SDL_SWSURFACE, FRAME_W, FRAME_H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    if (frame && options.fullscreen) {
-        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-        SDL_Flip(window);
+    if (!frame)
+        return nullptr;
+    SDL_FillRect(frame, nullptr, 0);
+    int w;
+    int h;
+    desktopSize(&w, &h);
+    const int windowScale = options.scale > 0 ? options.scale : fitScale(w, h);
+    windowW = FRAME_W * windowScale;
+    windowH = FRAME_H * windowScale;
+    if (options.fullscreen && (w < FRAME_W || h < FRAME_H)) {
+        w = 640;
+        h = 480;
+    }
+    const bool opened = options.fullscreen ? setMode(true, w, h) : setMode(false, windowW, windowH);
+    if (!opened) {
+        SDL_FreeSurface(frame);
+        frame = nullptr;
+        window = nullptr;
     }
     return frame;
 }
@@ -226,14 +358,17 @@ void presentFrame()
 bool takePlatformEvent(const SDL_Event& event, bool& quit)
 {
     (void)quit;
-    if (takePauseKey(event))
+    if (takeWindowEvent(event) || takePauseKey(event))
         return true;
     switch (event.type) {
     case SDL_ACTIVEEVENT:
         // Losing the keyboard or being iconified pauses; the pointer leaving
         // the window does not. Coming back waits for P.
-        if (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))
-            focusLost = !event.active.gain;
+        if (event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) {
+            if (!event.active.gain && !focusAway)
+                focusAwaySince = static_cast<Uint32>(readTicks());
+            focusAway = !event.active.gain;
+        }
         return true;
     default:
         return gamePaused() && asksNextLevel(event);
@@ -244,10 +379,11 @@ bool runDesktopPass()
 {
     if (gamePaused())
         return waitWhilePaused();
-    focusLost = false;
     if (!runOneFrame())
         return false;
-    if (focusLost)
+    // Going on (waitWhilePaused) ends the loss that paused, whether or not
+    // the focus was seen coming back.
+    if (focusAway && static_cast<Uint32>(readTicks()) - focusAwaySince >= FOCUS_GRACE_MS)
         pauseGame();
     return true;
 }

@@ -18,5 +18,9 @@ int desktopTop();
 // paused, the paused frame and the wait for events. False once the player
 // asks to quit.
 bool runDesktopPass();
+// Without an X or Wayland display, and no video driver chosen in
+// SDL_VIDEODRIVER, SDL would take over the terminal with a text-mode
+// driver: this says "no display" on standard error and ends with 1.
+void requireDisplay();
 
 #endif

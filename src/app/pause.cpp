@@ -9,6 +9,15 @@ namespace {
 bool paused = false;
 int pausedAt = 0;
 
+// The pen's advance over a text, as drawText moves it.
+int textWidth(const char* text)
+{
+    int width = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        width += *p == ' ' ? game.font->w / 2 : *p > 32 ? game.glyphWidth[*p - 33] : 0;
+    return width;
+}
+
 } // namespace
 
 bool gamePaused()
@@ -47,11 +56,21 @@ void drawPausedFrame()
         for (int x = 0; x < 320; ++x)
             row[x] = (row[x] & 0xFEFEFEu) >> 1;
     }
-    const char* text = "Paused";
-    int width = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        width += game.glyphWidth[*p - 33];
-    drawText(160 - width / 2, 112, text);
+    // "Paused — press P", at the foot of the frame: the ball rolls in the
+    // middle and the board's own lines are at the top. The font has no dash
+    // that long, so two hyphens drawn end to end make it.
+    const char* first = "Paused ";
+    const char* last = " press P";
+    const int hyphen = game.glyphWidth['-' - 33];
+    const int dash = 2 * hyphen - 1;
+    const int width = textWidth(first) + dash + textWidth(last);
+    int x = 160 - width / 2;
+    const int y = 240 - 24;
+    drawText(x, y, first);
+    x += textWidth(first);
+    drawText(x, y, "-");
+    drawText(x + hyphen - 1, y, "-");
+    drawText(x + dash, y, last);
     if (lock)
         SDL_UnlockSurface(screen);
 }

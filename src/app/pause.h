@@ -10,7 +10,7 @@ bool gamePaused();
 // Both do nothing when the game is already in that state.
 void pauseGame();
 void resumeGame();
-// Dims the last drawn frame in place and writes "Paused" over it.
+// Dims the last drawn frame in place and writes "Paused — press P" at its foot.
 void drawPausedFrame();
 // Starts the current level again, as a fall does.
 void restartLevel();
