@@ -76,21 +76,6 @@ std::string quoted(const std::string& text)
 const int ERRORS = 1;       // a file has an error: the game cannot read it, or it cannot be finished
 const int UNREADABLE = 2;   // bad arguments, or a file that cannot be read
 
-bool readWholeFile(const char* path, std::vector<unsigned char>& bytes)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    const int readError = errno;
-    bool ok = !std::ferror(file);
-    errno = readError;
-    std::fclose(file);
-    return ok;
-}
-
 // Line and column (both from 1) of every byte. A line end belongs to the line
 // it ends; "\r\n" is one line end.
 struct Lines {
@@ -197,7 +182,7 @@ public:
     // 0, ERRORS or UNREADABLE.
     int run()
     {
-        if (!readWholeFile(path, bytes)) {
+        if (!readFileBytes(path, bytes)) {
             report(true, -1, cannotReadFileText(errno));
             finish();
             return UNREADABLE;

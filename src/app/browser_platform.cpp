@@ -121,15 +121,7 @@ bool pausedPass()
         showFrame();
         pausedFrameShown = true;
     }
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        bool quit = false;
-        if (!takePlatformEvent(event, quit))
-            quit = handleEvent(event);
-        if (quit)
-            return false;
-    }
-    return true;
+    return takeQueuedEvents();
 }
 
 // One pass: the page's controls read once (they queue their key events),

@@ -155,10 +155,8 @@ int runGame(int argc, char** argv)
     return 0;
 }
 
-bool runOneFrame()
+bool takeQueuedEvents()
 {
-    advanceFrame();
-    presentFrame();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         bool quit = false;
@@ -168,4 +166,11 @@ bool runOneFrame()
             return false;
     }
     return true;
+}
+
+bool runOneFrame()
+{
+    advanceFrame();
+    presentFrame();
+    return takeQueuedEvents();
 }

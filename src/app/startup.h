@@ -24,6 +24,8 @@ inline bool fontHasCells(const SDL_Surface* font)
 }
 // Handles one queued event; true when it asks to quit.
 bool handleEvent(const SDL_Event& event);
+// Every queued event, the platform's first; false once one asks to quit.
+bool takeQueuedEvents();
 // One pass of the main loop: the frame, then every queued event. False once
 // the player asks to quit.
 bool runOneFrame();
