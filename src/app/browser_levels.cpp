@@ -66,8 +66,7 @@ bool playable(const char* path)
 void startLevelZero()
 {
     game.levelNumber = 0;
-    game.phase = PHASE_NONE;
-    game.nextPhase = PHASE_GET_READY;
+    startPhases();
 }
 
 } // namespace

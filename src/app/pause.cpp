@@ -75,30 +75,6 @@ void drawPausedFrame()
         SDL_UnlockSurface(screen);
 }
 
-void restartLevel()
-{
-    switch (game.phase) {
-    case PHASE_GO:
-    case PHASE_PLAYING:
-    case PHASE_FALLING:
-        game.nextPhase = PHASE_GET_READY;
-        break;
-    case PHASE_FINISHED:
-        // Plays the finished level again (Return goes on to the next).
-        // Leaving this phase moves the level number on, so it is set one
-        // back first, once, unless another request is already on its way.
-        if (game.nextPhase == PHASE_FINISHED) {
-            --game.levelNumber;
-            game.nextPhase = PHASE_GET_READY;
-        }
-        break;
-    default:
-        // Get ready: the level has just been loaded and nothing has happened
-        // in it yet. Before the first level: nothing to start again.
-        break;
-    }
-}
-
 bool takePauseKey(const SDL_Event& event)
 {
     if (event.type != SDL_KEYDOWN)
@@ -115,7 +91,7 @@ bool takePauseKey(const SDL_Event& event)
     case SDLK_BACKSPACE:
         // A paused game stays as it is until it goes on.
         if (!gamePaused())
-            restartLevel();
+            requestRestart();
         return true;
     default:
         return false;

@@ -12,8 +12,6 @@ void pauseGame();
 void resumeGame();
 // Dims the last drawn frame in place and writes "Paused — press P" at its foot.
 void drawPausedFrame();
-// Starts the current level again, as a fall does.
-void restartLevel();
 // P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
 // level again. True when the event was one of these keys.
 bool takePauseKey(const SDL_Event& event);

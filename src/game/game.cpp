@@ -51,6 +51,30 @@ void requestNextLevel()
         game.nextPhase = PHASE_GET_READY;
 }
 
+void requestRestart()
+{
+    switch (game.phase) {
+    case PHASE_GO:
+    case PHASE_PLAYING:
+    case PHASE_FALLING:
+        game.nextPhase = PHASE_GET_READY;
+        break;
+    case PHASE_FINISHED:
+        // Plays the finished level again (Return goes on to the next).
+        // Leaving this phase moves the level number on, so it is set one
+        // back first, once, unless another request is already on its way.
+        if (game.nextPhase == PHASE_FINISHED) {
+            --game.levelNumber;
+            game.nextPhase = PHASE_GET_READY;
+        }
+        break;
+    default:
+        // Get ready: the level has just been loaded and nothing has happened
+        // in it yet. Before the first level: nothing to start again.
+        break;
+    }
+}
+
 void requestTimedPhase(int inPhase)
 {
     // The drop-in and the fall are measured as the frame draws them, in

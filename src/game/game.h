@@ -136,6 +136,9 @@ void requestFall();
 void requestFinish();
 // From the player: the next level, once this one is finished.
 void requestNextLevel();
+// From the player: the level again at once, as a fall does; once it is
+// finished, the same level again (the R key).
+void requestRestart();
 // Requests the phase that follows a timed one once its time is up: the
 // drop-in and the fall after one second, "Go!" after half a second. Called
 // by each drawn frame, which is when the game looks at its timers.
