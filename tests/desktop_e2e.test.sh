@@ -240,10 +240,20 @@ xdotool key F11
 awaitCentred 30 "fullscreen after F11" 1920 1080 root
 # Back from fullscreen the window has its size again, centred by SDL, which
 # leaves no room for the title bar; then it is given one that lies in view.
+# A resize the window manager hands on while the game still settles its
+# window can be overtaken by the game's own, so it is asked again until the
+# window has it (at most 30 s).
 backInView() {
     awaitSize "$1"
-    xdotool windowsize "$WINDOW" 1600 900
-    awaitSize 1600x900
+    local deadline=$(($(nowMs) + 30000)) asked=0
+    until [[ $(windowSize) == 1600x900 ]]; do
+        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not 1600x900"
+        if (($(nowMs) > asked + 3000)); then
+            xdotool windowsize "$WINDOW" 1600 900
+            asked=$(nowMs)
+        fi
+        sleep 0.05
+    done
 }
 xdotool key F11
 backInView "$maximised"

@@ -139,7 +139,10 @@ step "falling into a hole shows Fall off!, then the same level again"
 FALL=$WORK/fall
 mkdir "$FALL"
 cp "$DATA/texture17.bmp" "$DATA/tiles2.bmp" "$DATA/font.bmp" "$FALL/"
-printf 'S__....__E\n@30@A hole to fall in@\n' >"$FALL/level0.txt"
+# The exit is off the ball's row: a frame held up by a loaded machine runs
+# every step it owes, and after the fall those steps could carry the ball on
+# to an exit ahead of it.
+printf 'S__....\n______E\n@30@A hole to fall in@\n' >"$FALL/level0.txt"
 printf 'S_E\n@30@Not this one@\n' >"$FALL/level1.txt"
 markTitle fallTitle0 "$FALL" 0
 markTitle fallTitle1 "$FALL" 1
