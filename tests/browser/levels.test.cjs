@@ -14,9 +14,9 @@
 const { chromium } = require('playwright-core');
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
+const { results, check, readBmp, countDifferences, canvasPixels, serve } = require('./common.cjs');
 
 const [webDir, snapshot, levelcheck, dataDir, outDir, chromiumPath] = process.argv.slice(2);
 if (!chromiumPath) {
@@ -35,18 +35,6 @@ const NO_EXIT = '#######\n#S_o__#\n#######\n@20@Nowhere to go@\n';
 const NO_START = '#######\n#__o_E#\n#######\n@20@No start@\n';
 // An empty first line: the board has no cells, and the game cannot read it.
 const NO_BOARD = '\n#S__E#\n@10@No board@\n';
-
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail) {
-    if (ok) {
-        ++passed;
-        console.log(`ok: ${name}`);
-    } else {
-        ++failed;
-        console.log(`FAILED: ${name}${detail ? ': ' + detail : ''}`);
-    }
-}
 
 const linkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64url');
 
@@ -69,41 +57,9 @@ function levelcheckSays(level) {
     return run.stdout.split('\n').filter(line => line !== '');
 }
 
-// A BMP written by SDL (24 or 32 bits, bottom-up) as bytes R,G,B.
-function readBmp(file) {
-    const b = fs.readFileSync(file);
-    const offset = b.readUInt32LE(10);
-    const width = b.readInt32LE(18);
-    const height = b.readInt32LE(22);
-    const bytesPerPixel = b.readUInt16LE(28) / 8;
-    const stride = Math.ceil((width * bytesPerPixel) / 4) * 4;
-    const rows = Math.abs(height);
-    const rgb = Buffer.alloc(width * rows * 3);
-    for (let y = 0; y < rows; ++y)
-        for (let x = 0; x < width; ++x) {
-            const p = offset + (height > 0 ? rows - 1 - y : y) * stride + x * bytesPerPixel;
-            rgb.set([b[p + 2], b[p + 1], b[p]], (y * width + x) * 3);
-        }
-    return rgb;
-}
-
 // Pixels of the page's canvas (R,G,B,A) that differ from a desktop frame.
 async function differingPixels(page, bmpFile, skipRows = []) {
-    const encoded = await page.evaluate(() => {
-        const data = Module.canvas.getContext('2d').getImageData(0, 0, 320, 240).data;
-        let text = '';
-        for (let i = 0; i < data.length; i += 8192)
-            text += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
-        return btoa(text);
-    });
-    const rgba = Buffer.from(encoded, 'base64');
-    const rgb = readBmp(bmpFile);
-    let differing = 0;
-    for (let i = 0; i < 320 * 240; ++i)
-        if (!skipRows.includes(Math.floor(i / 320)) &&
-            (rgba[i * 4] !== rgb[i * 3] || rgba[i * 4 + 1] !== rgb[i * 3 + 1] || rgba[i * 4 + 2] !== rgb[i * 3 + 2]))
-            ++differing;
-    return differing;
+    return countDifferences(await canvasPixels(page), readBmp(bmpFile), skipRows);
 }
 
 // The desktop's Get ready frame at 0 ms of level 0 of a data folder.
@@ -111,23 +67,6 @@ function desktopGetReady(dir, name) {
     const file = path.join(outDir, name);
     execFileSync(snapshot, ['--data', dir, 'frame', '0', 'get-ready', '0', file]);
     return file;
-}
-
-function serve(folder) {
-    const root = path.resolve(folder);
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                    '.css': 'text/css', '.data': 'application/octet-stream' };
-    const server = http.createServer((request, response) => {
-        let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-        if (name === '/')
-            name = '/index.html';
-        const file = path.join(root, path.normalize(name));
-        fs.readFile(file.startsWith(root + path.sep) ? file : '', (error, body) => {
-            response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-            response.end(error ? undefined : body);
-        });
-    });
-    return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // A page under the held clock, set up and with its level in place (a link's
@@ -395,6 +334,6 @@ async function openInRealTime(context, origin) {
         await browser.close();
         server.close();
     }
-    console.log(`browser levels: ${passed} passed, ${failed} failed`);
-    process.exit(failed === 0 ? 0 : 1);
+    console.log(`browser levels: ${results.passed} passed, ${results.failed} failed`);
+    process.exit(results.failed === 0 ? 0 : 1);
 })();
