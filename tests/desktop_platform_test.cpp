@@ -17,6 +17,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/hint.h"
+#include "play_moment.h"
 
 namespace {
 
@@ -222,24 +223,6 @@ TEST_F(Window, PausedFrameIsTheLastOneDimmedWithPaused)
     EXPECT_GT(text, 60);
     EXPECT_GT(textRight - textLeft, 100);
     EXPECT_LT(std::abs((textLeft + textRight) / 2 - 160), 4) << textLeft << ".." << textRight;
-}
-
-// What a frame shows of the play.
-struct Moment {
-    Phase phase;
-    float ballX, ballY;
-    int score, coinsTaken, playTime, inPhase;
-    bool operator==(const Moment& o) const
-    {
-        return phase == o.phase && ballX == o.ballX && ballY == o.ballY && score == o.score &&
-               coinsTaken == o.coinsTaken && playTime == o.playTime && inPhase == o.inPhase;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Moment& m)
-{
-    return os << "phase " << m.phase << " ball " << m.ballX << "," << m.ballY << " score " << m.score
-              << " coins " << m.coinsTaken << " play " << m.playTime << " in phase " << m.inPhase;
 }
 
 class Pausing : public Window {

@@ -11,6 +11,7 @@
 #include "asset_fixture.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "play_moment.h"
 #include "render_helpers.h"
 
 namespace {
@@ -20,18 +21,6 @@ Uint32 testClock()
 {
     return static_cast<Uint32>(clockValue);
 }
-
-// What a frame shows of the play.
-struct Moment {
-    Phase phase;
-    float ballX, ballY;
-    int score, coinsTaken, playTime, inPhase;
-    bool operator==(const Moment& o) const
-    {
-        return phase == o.phase && ballX == o.ballX && ballY == o.ballY && score == o.score &&
-               coinsTaken == o.coinsTaken && playTime == o.playTime && inPhase == o.inPhase;
-    }
-};
 
 // Frees what loadAssets and the level load made and clears the record,
 // keeping the screen.
