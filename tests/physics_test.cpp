@@ -301,7 +301,7 @@ TEST_F(Physics, FallRequestsByCellBeforeTheMoveAndBoundsAfterIt)
         {"_.", 30, PHASE_PLAYING, PHASE_FALLING, 0, 2},     // onto a hole: one step late
         {"__", 60, PHASE_FALLING, PHASE_FALLING, 0, 2},     // off the edge: the same step
         {"E.", 30, PHASE_FINISHED, PHASE_FINISHED, 350, 1}, // a finish stays a finish
-        {".E", 30, PHASE_FALLING, PHASE_FINISHED, 350, 2},  // a fall can still turn into one
+        {".E", 30, PHASE_FALLING, PHASE_FALLING, 0, 2},     // a fall stays a fall
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cells);
@@ -323,6 +323,48 @@ TEST_F(Physics, FallRequestsByCellBeforeTheMoveAndBoundsAfterIt)
         if (r.stepsOfTwo == 1) {
             EXPECT_GT(game.ballX, r.x);
         }
+    }
+}
+
+TEST_F(Physics, AFallStandsWhenLaterStepsOfTheCallReachTheExit)
+{
+    // A held-up frame: the steps it owes carry the ball over a hole and on to
+    // the exit. The steps run as before (the same path, ending at the exit),
+    // but the player who fell sees the fall, not "Level finished!", and no
+    // bonus is paid.
+    struct Row { const char* cells; float x, vx; int late; };
+    const Row rows[] = {
+        {".E", 30, 5, 11},        // the hole, then the exit in the next step
+        {"_.__E", 40, 4, 400},    // a frame stalled for 400 ms
+        {"_.E", 20, 6, 100},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.cells);
+        // The path one step a call: where the exit is first under the ball.
+        board({r.cells});
+        place(r.x, 16, r.vx, 0, r.vx, 0);
+        const int before = game.simClock;
+        int steps = 0;
+        bool fellFirst = false;
+        for (bool overExit = false; !overExit && steps < 100; ++steps) {
+            const int column = static_cast<int>(game.ballX / 32);
+            overExit = column >= 0 && column < game.levelWidth && game.tiles[column] == TILE_EXIT;
+            fellFirst = fellFirst || game.nextPhase == PHASE_FALLING;  // asked by an earlier step
+            step();
+        }
+        ASSERT_TRUE(fellFirst);
+        ASSERT_LT((steps - 1) * 10, r.late);  // all due in the one call
+        const float endX = game.ballX;
+
+        board({r.cells});
+        place(r.x, 16, r.vx, 0, r.vx, 0);
+        game.score = 70;
+        game.simClock = before;
+        stepPhysics(before + r.late);
+        EXPECT_EQ(game.nextPhase, PHASE_FALLING);
+        EXPECT_EQ(game.score, 70);
+        EXPECT_EQ(game.simClock, before + 10 * steps);
+        EXPECT_EQ(game.ballX, endX);
     }
 }
 

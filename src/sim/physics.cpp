@@ -36,8 +36,11 @@ long long exitBonus()
     return secondsLeft * 25 + 100;
 }
 
-// One step; true when it found the ball over the exit.
-bool runStep()
+// One step; true when it found the ball over the exit. `fell` says whether
+// a fall was asked for earlier in this call: such a ball stays fallen, so
+// the exit then neither pays nor finishes (the call still ends there, so the
+// ball's path is the same). The step sets it when it asks for a fall.
+bool runStep(bool& fell)
 {
     // The cell under the ball before it moves decides the effect and the
     // floor. A centre with no cell (off the board, exactly on its right or
@@ -70,10 +73,13 @@ bool runStep()
     switch (tile) {
     case TILE_VOID:
         requestFall();
+        fell = true;
         break;
     case TILE_EXIT:
-        addScore(exitBonus());
-        requestFinish();
+        if (!fell) {
+            addScore(exitBonus());
+            requestFinish();
+        }
         finished = true;
         break;
     case TILE_PUSH_LEFT:
@@ -133,8 +139,10 @@ bool runStep()
     // The board's edges themselves still hold the ball.
     const float right = static_cast<float>(32LL * game.levelWidth);
     const float bottom = static_cast<float>(32LL * game.levelHeight);
-    if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f)
+    if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f) {
         requestFall();
+        fell = true;
+    }
 
     collectCoins();
     return finished;
@@ -151,10 +159,11 @@ void stepPhysics(int now)
     // Every step that is due runs, however many, until one finds the ball on
     // the exit: a late frame (a slow machine, a stopped process) must not pay
     // the bonus again for each step it catches up, nor turn the finish into
-    // a fall. A fall request lets the later steps run, so a ball that reaches
-    // the exit after it still finishes.
+    // a fall. A fall request lets the later steps run as they would, but a
+    // ball that fell stays fallen even if they carry it on to the exit.
+    bool fell = false;
     do {
-        const bool finished = runStep();
+        const bool finished = runStep(fell);
         // At the very end of the clock's range simClock stops at INT_MAX
         // rather than overflow; it is then at or past any `now`.
         game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
