@@ -243,7 +243,7 @@ TEST(Art, MenuIconsAreThePngsOfTheWindowIcon)
 TEST(Art, WebIconsAreTheMenuIconInBlocks)
 {
     if (std::system("convert -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ImageMagick is not installed";
+        GTEST_SKIP() << "ImageMagick is not installed (the package imagemagick: scripts/install-deps)";
     char dir[] = "/tmp/rollaway-web-icons-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string makeart = ROLLAWAY_RUN_PREFIX "'" ROLLAWAY_BINARY_DIR "/makeart' ";

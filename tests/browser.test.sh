@@ -16,12 +16,12 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:?usage: bash tests/browser.test.sh BUILD_DIR}" && pwd)
 
 skip() {
-    echo "SKIP: $* (WITH_WEB=1 scripts/install-deps, or make test-web)"
+    echo "skipped: $* (install the packages emscripten chromium npm: scripts/install-deps)"
     exit 77
 }
 # The page is held to the frames of a build for this machine; a cross build
 # (run through its emulator) has its own frame check.
-[ -z "${ROLLAWAY_RUN_PREFIX:-}" ] || { echo "SKIP: the browser test runs with the build for this machine"; exit 77; }
+[ -z "${ROLLAWAY_RUN_PREFIX:-}" ] || { echo "skipped: the browser test runs with the build for this machine, not under an emulator"; exit 77; }
 command -v emcmake >/dev/null 2>&1 || skip "emscripten is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed"
 CHROMIUM=${ROLLAWAY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}

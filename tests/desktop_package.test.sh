@@ -18,7 +18,7 @@ cd "$SRC" || exit 1
 
 for tool in dpkg-buildpackage dh fakeroot dpkg-deb git; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (scripts/install-deps installs it)"
+        echo "skipped: $tool is missing (install the packages debhelper dpkg-dev fakeroot git: scripts/install-deps)"
         exit 77
     fi
 done
@@ -102,7 +102,7 @@ if command -v lintian >/dev/null 2>&1; then
     fi
     grep -E '^[EW]: ' "$WORK/lintian" >&2 && fail "lintian printed errors or warnings"
 else
-    echo "note: lintian is missing, the package is not linted"
+    echo "skipped: lintian is missing, the package is not linted (install the package lintian: scripts/install-deps)"
 fi
 
 ROOT=$WORK/root
@@ -177,7 +177,7 @@ if [[ -n $XVFB_PID ]]; then
         fail "the installed game ended with status $? when started from another folder: $(cat "$WORK/game.err")"
     fi
 else
-    echo "note: Xvfb, xdotool, xwd or ImageMagick is missing: the installed game runs on the dummy video driver"
+    echo "skipped: Xvfb, xdotool, xwd or ImageMagick is missing: the installed game runs on the dummy video driver (install the packages xvfb xdotool x11-apps imagemagick: scripts/install-deps)"
     (cd "$ELSEWHERE" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$ROOT$exec_line") \
         >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
@@ -213,11 +213,11 @@ status=$?
 # is kept in BUILD_DIR/piuparts-base.tgz for the next runs.
 piupartsCheck() {
     if ! command -v piuparts >/dev/null 2>&1 && [[ ! -x /usr/sbin/piuparts ]]; then
-        echo "note: piuparts is missing: install, removal, purge and upgrade are not tried (apt-get install piuparts)"
+        echo "skipped: piuparts is missing: install, removal, purge and upgrade are not tried (install the package piuparts: scripts/install-deps)"
         return
     fi
     if ((EUID != 0)); then
-        echo "note: piuparts needs root: install, removal, purge and upgrade are not tried"
+        echo "skipped: piuparts needs root: install, removal, purge and upgrade are not tried (run the test as root)"
         return
     fi
     local piuparts distro mirror previous
@@ -225,7 +225,7 @@ piupartsCheck() {
     distro=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
     [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-    [[ -n $distro && -n $mirror ]] || { echo "note: no Debian release or mirror found: piuparts is not run"; return; }
+    [[ -n $distro && -n $mirror ]] || { echo "skipped: no Debian release or mirror found in /etc/os-release and the apt sources: piuparts is not run"; return; }
     previous=$(git describe --tags --abbrev=0 2>/dev/null || git rev-parse --verify -q 'HEAD^')
     local old=$WORK/old repo=$WORK/old-repo
     mkdir -p "$old/src" "$repo"

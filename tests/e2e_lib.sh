@@ -114,7 +114,7 @@ startX() {
 # the focused window; waits until it manages the screen. Exits 77 (skipped)
 # without openbox.
 startWindowManager() {
-    command -v openbox >/dev/null || { echo "skipped: openbox is missing (scripts/install-deps installs it)"; exit 77; }
+    command -v openbox >/dev/null || { echo "skipped: openbox is missing: the window manager half is not tried (install the package openbox: scripts/install-deps)"; exit 77; }
     cat >"$WORK/openbox.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">

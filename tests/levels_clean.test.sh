@@ -13,7 +13,7 @@ font=()
 if [ -f data/font.bmp ]; then
     font=(--font data/font.bmp)
 else
-    echo "note: data/font.bmp is missing, so the status-line width is not checked" >&2
+    echo "skipped: data/font.bmp is missing, so the status-line width is not checked (tools/makeart draws it)"
 fi
 # ROLLAWAY_RUN_PREFIX: the emulator of a cross build, split into words.
 # shellcheck disable=SC2086
