@@ -10,8 +10,12 @@ bool gamePaused();
 // Both do nothing when the game is already in that state.
 void pauseGame();
 void resumeGame();
-// Dims the last drawn frame in place and writes "Paused — press P" at its foot.
+// Dims the last drawn frame in place and writes "Paused — press P" at its
+// foot (a line higher while the note on the player's level file is there).
 void drawPausedFrame();
+// Writes what is wrong with the player's level file at the foot of the frame
+// just drawn, cut to the frame's width; nothing while nothing is wrong.
+void drawPlayerLevelNote();
 // P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
 // level again. True when the event was one of these keys.
 bool takePauseKey(const SDL_Event& event);
