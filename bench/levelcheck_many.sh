@@ -5,6 +5,10 @@
 # timed with the shell's clock.
 #
 #   bash bench/levelcheck_many.sh LEVELCHECK [COUNT...]   (default counts: 2500 5000 10000)
+#   FONT=data/font.bmp bash bench/levelcheck_many.sh ...    the same with --font FONT
+#
+# With FONT one font serves every file; without it each file's font is the
+# one beside it, as levelcheck finds it.
 #
 # Prints one line per count: the files, the seconds, the microseconds a file.
 # A time that grows with the square of the count shows as a time per file
@@ -34,7 +38,7 @@ for n in "${COUNTS[@]}"; do
     files=()
     for ((i = 0; i < n; ++i)); do files+=("$WORK/level$i.txt"); done
     start=$(date +%s%N)
-    "$TOOL" --quiet "${files[@]}" >"$WORK/out" 2>&1 || true
+    "$TOOL" --quiet ${FONT:+--font "$FONT"} "${files[@]}" >"$WORK/out" 2>&1 || true
     end=$(date +%s%N)
     ns=$((end - start))
     printf '%8d %10.2f %12.1f\n' "$n" "$(echo "$ns / 1000000000" | bc -l)" "$(echo "$ns / 1000 / $n" | bc -l)"

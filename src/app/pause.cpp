@@ -21,10 +21,7 @@ int textWidth(const char* text)
     return width;
 }
 
-// The foot of the frame, where the pause hint and the note on the player's
-// level file are drawn: below the ball, clear of the board's lines at the top.
-const int FOOT_Y = 240 - 24;
-// The line above it, for the pause hint while the note is shown.
+// The line above the foot, for the pause hint while the note is shown.
 const int ABOVE_FOOT_Y = FOOT_Y - 17;
 
 // A foot line may take the frame's width but for a margin of 5 pixels each
@@ -91,25 +88,32 @@ void drawPausedFrame()
         SDL_UnlockSurface(screen);
 }
 
-void drawPlayerLevelNote()
+std::string fitFootLine(const char* whole, const char* brief, int* x)
 {
-    const char* whole = playerLevelNote();
-    if (!whole)
-        return;
-    // The whole reason when it fits, else its first part, else that cut.
     std::string text = whole;
     if (!fitsFoot(text))
-        text = playerLevelShortNote();
+        text = brief;
     if (!fitsFoot(text)) {
         while (!text.empty() && !fitsFoot(text + "..."))
             text.pop_back();
         text += "...";
     }
+    *x = 160 - textWidth(text.c_str()) / 2;
+    return text;
+}
+
+void drawPlayerLevelNote()
+{
+    const char* whole = playerLevelNote();
+    if (!whole)
+        return;
+    int x = 0;
+    const std::string text = fitFootLine(whole, playerLevelShortNote(), &x);
     SDL_Surface* screen = game.screen;
     const bool lock = SDL_MUSTLOCK(screen);
     if (lock && SDL_LockSurface(screen) < 0)
         return;
-    drawText(160 - textWidth(text.c_str()) / 2, FOOT_Y, text.c_str());
+    drawText(x, FOOT_Y, text.c_str());
     if (lock)
         SDL_UnlockSurface(screen);
 }

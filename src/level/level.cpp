@@ -451,9 +451,9 @@ std::string reasonOf(const std::string& problem)
 void loadPlayerLevel()
 {
     LevelFile level;
-    std::string problem;
+    std::string problem, brief;
     const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
-    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem)) {
+    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief)) {
         freeLevel(lastPlayable);
         lastPlayable = copyLevel(level);
         playerProblem.clear();
@@ -471,7 +471,7 @@ void loadPlayerLevel()
         playerProblem = problem;
         const std::string reason = reasonOf(problem);
         playerNote = std::string(name) + ": " + reason;
-        playerShortNote = std::string(name) + ": " + reason.substr(0, reason.find(": "));
+        playerShortNote = std::string(name) + ": " + brief;
     }
     LevelFile again = copyLevel(lastPlayable);
     installLevel(again);

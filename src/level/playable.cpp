@@ -45,15 +45,19 @@ std::string cannotReadBoardText(const char* reason)
 }
 
 bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
-                       std::string* problem)
+                       std::string* problem, std::string* brief)
 {
     level = LevelFile();
+    std::string ignored;
+    if (!brief)
+        brief = &ignored;
     const std::string front = shown;
     std::string why;
     bool refused = false;
     std::FILE* file = openLevelFile(path, &why, &refused);
     if (!file) {
         *problem = front + ": error: " + cannotReadFileText(why);
+        *brief = "cannot read the file";
         return false;
     }
     const char* reason = "";
@@ -61,11 +65,13 @@ bool readPlayableLevel(const char* path, const char* shown, const char* title, L
     std::fclose(file);
     if (!read) {
         *problem = front + ":1:1: error: " + cannotReadBoardText(reason);
+        *brief = "cannot read the board";
         return false;
     }
     if (!hasStartCell(level)) {
         freeLevel(level);
         *problem = front + ": error: " + NO_START_TEXT;
+        *brief = "no start cell 'S'";
         return false;
     }
     return true;

@@ -35,9 +35,10 @@ extern const char* const NO_START_TEXT;
 // allocated, and *problem is levelcheck's line for the first thing that
 // stops it, with `shown` as the file's name ("FILE[:LINE:COLUMN]: error:
 // ...", no line end): the file cannot be read, the game cannot read its
-// board, or the board has no start cell.
+// board, or the board has no start cell. *brief says which in a few words
+// ("no start cell 'S'"), for where a whole line has no room.
 bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
-                       std::string* problem);
+                       std::string* problem, std::string* brief = nullptr);
 
 // Empty when the game can play the file; else that line.
 std::string unplayableLevelMessage(const char* path);
