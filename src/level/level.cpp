@@ -424,6 +424,7 @@ namespace {
 // The last version of the player's file that could be played, and what is
 // wrong with the one on disk: the line on standard error, and the foot's.
 LevelFile lastPlayable = LevelFile();
+std::string lastPlayablePath;
 std::string playerProblem;
 std::string playerNote;
 std::string playerShortNote;
@@ -450,6 +451,12 @@ std::string reasonOf(const std::string& problem)
 // last version that did, with the problem told.
 void loadPlayerLevel()
 {
+    // What was kept of another file is no version of this one.
+    if (lastPlayablePath != playerLevelPath) {
+        freeLevel(lastPlayable);
+        lastPlayablePath = playerLevelPath;
+        playerProblem.clear();
+    }
     LevelFile level;
     std::string problem, brief;
     const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
