@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end, a level maker's loop on the desktop: `rollaway FILE` plays a
-# level file from anywhere with the game's images, R after an edit shows the
-# edited level, finishing plays it again, and the file's folder is left as
-# it was; a file the game cannot play gets levelcheck's message and status 1
-# before any window. A folder of levels without the images (the working
+# level file from anywhere with the game's images (named as the README does,
+# by a path relative to the working folder), R after an edit shows the edited
+# level, a save the game cannot play (no start, empty, deleted, a FIFO or a
+# link to /dev/zero in its place) leaves the last version in play with the
+# problem said under the file's name, finishing plays it again, and the
+# file's folder is left as it was; a file the game cannot play gets
+# levelcheck's message and status 1 before any window. A folder of levels without the images (the working
 # folder, or --data) plays with the installed images; --data on a folder the
 # game cannot use is refused before any window. Helpers: e2e_lib.sh.
 #
@@ -93,9 +96,27 @@ markText ready "$DATA" 200 140 "Get ready!"
 markText go "$DATA" 230 160 "Go!"
 markText finished "$DATA" 160 120 "Level finished!"
 
-step "rollaway FILE plays the file with the build's images"
-export TMPDIR=$WORK/tmp
-startGame "$WORK/mine" "$LEVEL"
+# noteMark NAME TEXT: the mark of TEXT as the game writes a note at the foot.
+noteMark() {
+    local x y line
+    read -r x y line < <("${RUN[@]}" "$SNAPSHOT" --data "$DATA" foot "$2") || fail "snapshot could not place \"$2\""
+    [[ $line == "$2" ]] || fail "the note \"$2\" does not fit the frame: \"$line\""
+    markText "$1" "$DATA" "$x" "$y" "$2"
+}
+noteMark noStart "my hall.txt: no start cell 'S'"
+noteMark noBoard "my hall.txt: cannot read the board"
+noteMark noFile "my hall.txt: cannot read the file"
+
+# saidOnce TEXT: the game's standard error holds TEXT on exactly one line.
+saidOnce() {
+    local lines
+    lines=$(grep -cF -- "$1" "$WORK/game.err")
+    ((lines == 1)) || fail "the game said \"$1\" on $lines lines, not 1"
+}
+
+step "rollaway FILE, relative to the working folder, plays the file with the build's images"
+# TMPDIR relative as well: the game changes folder before it cleans up.
+TMPDIR=. startGame "$WORK/mine" "my hall.txt"
 await 60 "the file's title" own=1
 await 10 "play" own=1 ready=0 go=0
 
@@ -107,6 +128,39 @@ xdotool key r
 await 10 "the edited title" edited=1 own=0
 await 10 "play of the edited level" edited=1 ready=0 go=0
 
+step "a save the game cannot play: the edited level plays on, the problem said under the file's name"
+for kind in noStart noBoard missing fifo zero; do
+    case $kind in
+    noStart) printf '#####\n#__E#\n#####\n@20@No start@\n' >"$WORK/edit.tmp" && mv "$WORK/edit.tmp" "$LEVEL" ;;
+    noBoard) : >"$LEVEL" ;;
+    missing) rm "$LEVEL" ;;
+    fifo) mkfifo "$LEVEL" ;;
+    zero) ln -s /dev/zero "$LEVEL" ;;
+    esac
+    note=$kind
+    [[ $kind == missing || $kind == fifo || $kind == zero ]] && note=noFile
+    xdotool key r
+    await 10 "the note after the $kind save" "$note=1" edited=1
+    await 10 "play of the edited level after the $kind save" "$note=1" edited=1 ready=0 go=0
+    # Once more: a problem that stays is said once, and the game goes on.
+    xdotool key r
+    await 10 "Get ready again after the $kind save" "$note=1" edited=1 ready=1
+    await 10 "play again after the $kind save" "$note=1" edited=1 ready=0 go=0
+    [[ $kind == fifo || $kind == zero ]] && rm "$LEVEL"
+done
+for said in "my hall.txt: error: no start cell 'S': the ball has no place to start" \
+    "my hall.txt:1:1: error: the game cannot read this board: the first line is empty, so the board has no cells" \
+    "my hall.txt: error: cannot read the file: No such file or directory" \
+    "my hall.txt: error: cannot read the file: a FIFO (named pipe), not a regular file" \
+    "my hall.txt: error: cannot read the file: a device, not a regular file"; do
+    saidOnce "$said (the game goes on with the last version that could be played)"
+done
+printf '%s' "$EDITED" >"$WORK/edit.tmp"
+mv "$WORK/edit.tmp" "$LEVEL"
+xdotool key r
+await 10 "the note gone once the file plays again" noFile=0 noStart=0 noBoard=0 edited=1
+await 10 "play of the edited level" edited=1 ready=0 go=0
+
 step "finishing it shows the results, and Return plays it again"
 xdotool keydown Right
 await 30 "Level finished!" finished=1
@@ -114,9 +168,24 @@ xdotool keyup Right
 xdotool key Return
 await 10 "the same file again" edited=1 ready=1 finished=0
 pressEscAndExit
+# The temporary folder was made in the file's folder (TMPDIR=.) and is gone.
 [[ $(ls -A "$WORK/mine") == "my hall.txt" ]] || fail "the file's folder holds more: $(ls -A "$WORK/mine")"
 cmp -s "$LEVEL" <(printf '%s' "$EDITED") || fail "the level file was changed"
+
+step "rollaway FILE from another folder, by a relative path"
+export TMPDIR=$WORK/tmp
+startGame "$WORK/empty" "../mine/my hall.txt"
+await 60 "the file's title" edited=1
+pressEscAndExit
 [[ -z $(ls -A "$WORK/tmp") ]] || fail "the game left behind: $(ls -A "$WORK/tmp")"
+
+step "a level whose only start is its last cell plays"
+printf '#E_S\n@20@Start last@\n' >"$WORK/mine/start last.txt"
+titleMark startLast "$(cat "$WORK/mine/start last.txt")"
+startGame "$WORK/mine" "start last.txt"
+await 60 "its title" startLast=1
+pressEscAndExit
+rm "$WORK/mine/start last.txt"
 
 step "installed: a folder of levels plays with the installed images"
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 ||
@@ -130,7 +199,7 @@ step "installed: rollaway FILE, a file without the @ part titled by its name"
 mkdir "$WORK/plain"
 printf '####\n#SE#\n####\n' >"$WORK/plain/plain hall.txt"
 markText plain "$DATA" 5 5 "'plain hall.txt', time limit:10s"
-startGame "$WORK/empty" "$WORK/plain/plain hall.txt"
+startGame "$WORK/empty" "../plain/plain hall.txt"
 await 60 "the file's name as its title" plain=1
 pressEscAndExit
 [[ -z $(ls -A "$WORK/empty") ]] || fail "the game wrote into its working folder: $(ls -A "$WORK/empty")"

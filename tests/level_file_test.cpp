@@ -338,6 +338,143 @@ TEST(ReadLevel, ReadsFromMemoryAndRejectsBoardsWithoutCells)
     }
 }
 
+// A first line longer than any board is not read to its end, and no stream is
+// read past the largest a level file may be: a stream without end (a device,
+// a file still growing) cannot keep the reader going.
+TEST(ReadLevel, ReadsNoFurtherThanItNeedsOrMay)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;   // nullptr: it reads
+        long readTo;         // where the stream is left, -1: anywhere
+    };
+    const std::string lead = "S_E\n";
+    const Case cases[] = {
+        {"a first line of 8 MB", std::string(8 << 20, '_'), "the first line is longer than 4194304 cells",
+         MAX_LEVEL_CELLS + 1},
+        {"a file of the largest size", lead + std::string(MAX_LEVEL_FILE_BYTES - lead.size(), ' '), nullptr, -1},
+        {"one byte more, before any \"@\"", lead + std::string(MAX_LEVEL_FILE_BYTES - lead.size() + 1, ' '),
+         "the file is longer than the 4200448 bytes a level file may hold", -1},
+        {"one byte more in the title", lead + "@1@" + std::string(MAX_LEVEL_FILE_BYTES - lead.size() - 2, 'T'),
+         "the file is longer than the 4200448 bytes a level file may hold", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.bytes;
+        std::FILE* file = fmemopen(&bytes[0], bytes.size(), "rb");
+        ASSERT_NE(file, nullptr);
+        LevelFile level;
+        const char* error = nullptr;
+        const bool ok = readLevel(file, "mem", level, &error);
+        const long at = std::ftell(file);
+        std::fclose(file);
+        if (!c.error) {
+            EXPECT_TRUE(ok) << error;
+            freeLevel(level);
+            continue;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_STREQ(error, c.error);
+        EXPECT_EQ(level.tiles, nullptr);
+        EXPECT_EQ(level.title, nullptr);
+        if (c.readTo >= 0) {
+            EXPECT_EQ(at, c.readTo);
+        }
+    }
+}
+
+// The player's own file (rollaway FILE): a version that cannot be played
+// leaves the last one that could in play, told once under the player's name
+// and kept as a note until a version plays again.
+class PlayerLevel : public LevelFolder {
+protected:
+    void SetUp() override
+    {
+        LevelFolder::SetUp();
+        path = folder + "/my level.txt";
+        playerLevelPath = path.c_str();
+        untitledLevelName = "my level.txt";
+    }
+
+    void TearDown() override
+    {
+        playerLevelPath = nullptr;
+        untitledLevelName = nullptr;
+        LevelFolder::TearDown();
+    }
+
+    // Loads level 0 and gives what it said on standard error.
+    std::string load()
+    {
+        testing::internal::CaptureStderr();
+        loadLevel();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::string path;
+};
+
+TEST_F(PlayerLevel, ABrokenVersionLeavesTheLastOneThatPlayed)
+{
+    writeLevel(0, FIRST_STEPS);
+    EXPECT_EQ(load(), "");
+    EXPECT_STREQ(game.levelName, "First steps");
+    EXPECT_EQ(playerLevelNote(), nullptr);
+    const float startX = game.startX, startY = game.startY;
+
+    const std::string goesOn = " (the game goes on with the last version that could be played)\n";
+    struct Version {
+        const char* name;
+        const char* bytes;   // nullptr: no file at all
+        std::string said;
+        const char* note;
+        const char* brief;
+    };
+    const Version broken[] = {
+        {"no start", "#####\n#__E#\n#####\n@20@No start@\n",
+         path + ": error: no start cell 'S': the ball has no place to start" + goesOn,
+         "my level.txt: no start cell 'S': the ball has no place to start", "my level.txt: no start cell 'S'"},
+        {"empty", "",
+         path + ":1:1: error: the game cannot read this board: the first line is empty, so the board has no cells" +
+             goesOn,
+         "my level.txt: the game cannot read this board: the first line is empty, so the board has no cells",
+         "my level.txt: cannot read the board"},
+        {"deleted", nullptr, path + ": error: cannot read the file: No such file or directory" + goesOn,
+         "my level.txt: cannot read the file: No such file or directory", "my level.txt: cannot read the file"},
+    };
+    for (const Version& v : broken) {
+        SCOPED_TRACE(v.name);
+        std::remove("level0.txt");
+        if (v.bytes)
+            writeLevel(0, v.bytes);
+        // Falls and restarts read it again; what stays wrong is said once.
+        EXPECT_EQ(load(), v.said);
+        EXPECT_EQ(load(), "");
+        EXPECT_STREQ(game.levelName, "First steps");
+        EXPECT_EQ(game.levelWidth, 7);
+        EXPECT_EQ(game.coinCount, 1);
+        EXPECT_EQ(game.ballX, startX);
+        EXPECT_EQ(game.ballY, startY);
+        ASSERT_NE(playerLevelNote(), nullptr);
+        EXPECT_STREQ(playerLevelNote(), v.note);
+        EXPECT_STREQ(playerLevelShortNote(), v.brief);
+    }
+    // A version that plays ends the note and is the one played.
+    writeLevel(0, "####\n#SE#\n####\n@5@Fixed@\n");
+    EXPECT_EQ(load(), "");
+    EXPECT_STREQ(game.levelName, "Fixed");
+    EXPECT_EQ(playerLevelNote(), nullptr);
+    EXPECT_EQ(playerLevelShortNote(), nullptr);
+}
+
+TEST_F(PlayerLevel, NothingToGoOnWithEndsTheGame)
+{
+    writeLevel(0, "#####\n#__E#\n#####\n@20@No start@\n");
+    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1),
+                "^" + path + ": error: no start cell 'S': the ball has no place to start\n$");
+}
+
 // A key or button held through a load sends no new press, so the load takes
 // the direction flags from what is held at that moment.
 int joystickStandIn;

@@ -106,14 +106,21 @@ const Case CASES[] = {
     {"unreadable board", "\n#SE#\n@20@T@\n", "1:1: error: the game cannot read this board", 1},
     // One cell too few or too many moves every later cell: the board then
     // takes its last cells from the "@" part.
-    {"short row", "#####\n#S_E\n#####\n@20@T@\n", "2:1: error: line 2 has 4 cells, the first line 5: every cell after it moves", 1},
+    {"short row", "#####\n#S_E\n#####\n@20@T@\n",
+     "2:1: error: line 2 has 4 cells, the first line 5: every cell after it moves to another place on the board "
+     "(a tab or blank typed in place of a cell?)\n",
+     1},
     {"short row eats the @", "#####\n#S_E\n#####\n@20@T@\n",
      "4:1: error: the board runs into the \"@\" part: its lines hold 14 cells, 5 x 3 = 15 needed", 1},
+    // The hint of a tab or blank typed in place of a cell is for short rows only.
     {"tab in place of a cell", "#######\n#S_o_E#\n#_\t=_.#\n#######\n@30@Odd chars@\n",
-     "3:1: error: line 3 has 6 cells, the first line 7", 1},
+     "3:1: error: line 3 has 6 cells, the first line 7: every cell after it moves to another place on the board "
+     "(a tab or blank typed in place of a cell?)\n",
+     1},
     {"tab in place of a cell eats the @", "#######\n#S_o_E#\n#_\t=_.#\n#######\n@30@Odd chars@\n",
      "5:1: error: the board runs into the \"@\" part: its lines hold 27 cells, 7 x 4 = 28 needed", 1},
-    {"long row", "####\n#SE_#\n####\n@20@T@\n", "2:1: error: line 2 has 5 cells, the first line 4", 1},
+    {"long row", "####\n#SE_#\n####\n@20@T@\n",
+     "2:1: error: line 2 has 5 cells, the first line 4: every cell after it moves to another place on the board\n", 1},
     {"one cell row", "####\n#SE#\n#\n####\n@20@T@\n", "3:1: error: line 3 has 1 cell, the first line 4", 1},
     {"blank in first line", "#### \n#SE#\n####\n@20@T@\n", "1:5: warning: blank in the first line", 1},
     {"empty line before @", "####\n#SE#\n####\n\n@20@T@\n", "4:1: warning: empty line before \"@\"", 1},
@@ -169,6 +176,56 @@ TEST_F(LevelCheck, ReportsEachProblemWithItsPlace)
             EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
         }
     }
+}
+
+// A warning repeated on one line is given once there, with how often; the
+// list stops at 100 problems, errors first, and says how many it leaves out.
+TEST_F(LevelCheck, RepeatedWarningsAreCountedAndTheListIsCut)
+{
+    const std::string stray = " is not a cell character: its cell plays as floor";
+    std::string path = write("case.txt", "#######\n#SxxxE#\n#xyxy_#\n#S_#S_#\n#S_S_S#\n#######\n@20@T@\n");
+    ToolRun r = run("--quiet '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string starts = ": warning: several start cells: the ball starts on the last one, at line 5 column 6";
+    EXPECT_EQ(r.output, path + ":2:2" + starts + "\n" + path + ":2:3: warning: 'x'" + stray + " (3 times on this line)\n" +
+                            path + ":3:2: warning: 'x'" + stray + " (2 times on this line)\n" +
+                            path + ":3:3: warning: 'y'" + stray + " (2 times on this line)\n" +
+                            path + ":4:2" + starts + " (2 times on this line)\n" +
+                            path + ":5:2" + starts + " (2 times on this line)\n");
+
+    // 150 lines with a stray byte each, then a long row: its error is
+    // listed, with the first 99 warnings.
+    std::string board = "#####\n#S_E#\n";
+    for (int i = 0; i < 150; ++i)
+        board += "#_x_#\n";
+    board += "#____#\n#####\n@20@T@\n";
+    path = write("case.txt", board);
+    r = run("'" + path + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(path + ":153:1: error: line 153 has 6 cells"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(path + ":101:3: warning: 'x'"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(path + ":102:3: warning: 'x'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(path + ": note: 51 more warnings not listed (at most 100 problems are listed for a file, "
+                                   "errors first)\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(path + ": 1 error, 150 warnings\n"), std::string::npos) << r.output;
+
+    // The largest board, all stray bytes but its start and exit: a line each
+    // for the first 100 of its 2048 lines, not 4,194,304 lines.
+    const int side = 2048;
+    board = "S" + std::string(side - 2, 'x') + "E\n";
+    for (int row = 1; row < side; ++row)
+        board += std::string(side, 'x') + "\n";
+    path = write("case.txt", board + "@30@X@\n");
+    r = run("--quiet '" + path + "'");
+    EXPECT_EQ(r.status, 0);
+    int lines = 0;
+    for (char c : r.output)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 101) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find(path + ":100:1: warning: 'x'" + stray + " (2048 times on this line)\n"), std::string::npos);
+    EXPECT_NE(r.output.find(path + ": note: 1948 more warnings not listed"), std::string::npos) << r.output.substr(0, 2000);
 }
 
 TEST_F(LevelCheck, CellsTheReaderLeavesUnsetCountAsFloorForTheWayOut)

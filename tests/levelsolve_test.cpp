@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tools/input_script.h"
 #include "tool_run.h"
 
 namespace {
@@ -130,6 +131,36 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
 } // namespace
 
 namespace {
+
+// The script's first line names the level file: whatever the name holds (a
+// line end, a backslash, 200 bytes), it stays one comment line that the
+// game's own script reader takes.
+TEST_F(LevelSolve, TheScriptReadsBackWhateverTheFileIsCalled)
+{
+    const std::string level = "#######\n#S_o_E#\n#######\n@30@Short hall@\n";
+    const struct {
+        std::string name;
+        std::string shown;
+    } names[] = {
+        {"two\nlines.txt", "two\\x0Alines.txt"},
+        {"back\\slash\t.txt", "back\\x5Cslash\\x09.txt"},
+        {std::string(196, 'n') + ".txt", std::string(196, 'n') + ".txt"},
+    };
+    const std::string script = folder + "/script.txt";
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.shown);
+        ToolRun r = run("-o '" + script + "' '" + write(n.name, level) + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string written = readAll(script);
+        EXPECT_EQ(written.rfind("# " + n.shown + " \"Short hall\" (time limit 30 s): reaches the exit ", 0), 0u)
+            << written;
+        std::vector<SolutionMove> moves;
+        std::string error;
+        EXPECT_TRUE(readSolution(script.c_str(), moves, &error)) << error << "\n" << written;
+        EXPECT_FALSE(moves.empty());
+        std::remove((folder + "/" + n.name).c_str());
+    }
+}
 
 TEST_F(LevelSolve, SecondsZeroIsRefused)
 {

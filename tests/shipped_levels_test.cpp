@@ -179,7 +179,12 @@ struct ScriptCase {
 
 TEST(Levels, ScriptReaderAcceptsTheFormatAndRejectsMistakes)
 {
+    // Lines of any length: a long comment is one line, not the start of the next.
+    const std::string longComment = "# " + std::string(300, 'c') + "\n0 R\n";
+    const std::string longMove = "0 R" + std::string(300, ' ') + "# held\n10 -\n";
     const ScriptCase cases[] = {
+        {longComment.c_str(), true, 1},
+        {longMove.c_str(), true, 2},
         {"# a comment\n\n0 R\n150 RU # up and right\n900 -\n", true, 3},
         {"0 LRUD\r\n10 D\r\n", true, 2},
         {"0 R\n0 L\n", false, 0},        // times must rise

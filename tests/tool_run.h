@@ -16,9 +16,11 @@ struct ToolRun {
 };
 
 // Standard output, and standard error after it unless `withErrors` is false.
-inline ToolRun runTool(const char* tool, const std::string& arguments, bool withErrors = true)
+// `front` goes before the command (variables, a time bound).
+inline ToolRun runTool(const char* tool, const std::string& arguments, bool withErrors = true,
+                       const std::string& front = "")
 {
-    const std::string command = std::string(ROLLAWAY_RUN_PREFIX ROLLAWAY_BINARY_DIR "/") + tool + " " +
+    const std::string command = front + std::string(ROLLAWAY_RUN_PREFIX ROLLAWAY_BINARY_DIR "/") + tool + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     ToolRun result{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");

@@ -25,7 +25,8 @@ struct SolutionMove {
 };
 
 // Reads a script. Returns false with a message in *error when the file
-// cannot be read, a line is malformed or the times do not increase.
+// cannot be read, a line is malformed or the times do not increase. Lines
+// may be of any length.
 inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std::string* error)
 {
     moves.clear();
@@ -34,17 +35,23 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
         *error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return false;
     }
-    char line[256];
+    std::string text;
     int number = 0;
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, file)) {
+    int c = 0;
+    while (ok && c != EOF) {
+        text.clear();
+        while ((c = std::fgetc(file)) != EOF && c != '\n')
+            text += static_cast<char>(c);
+        if (c == EOF && text.empty())
+            break;
         ++number;
-        char* p = line;
+        const char* p = text.c_str();
         while (*p == ' ' || *p == '\t')
             ++p;
-        if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0')
+        if (*p == '#' || *p == '\r' || *p == '\0')
             continue;
-        char* start = p;
+        const char* start = p;
         char* end = nullptr;
         long ms = std::strtol(start, &end, 10);
         SolutionMove move{static_cast<int>(ms), false, false, false, false};
@@ -52,7 +59,7 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
         while (*p == ' ' || *p == '\t')
             ++p;
         bool any = false, none = false;
-        for (; *p && *p != '\n' && *p != '\r' && *p != ' ' && *p != '\t' && *p != '#'; ++p) {
+        for (; *p && *p != '\r' && *p != ' ' && *p != '\t' && *p != '#'; ++p) {
             any = true;
             switch (*p) {
             case 'L': move.left = true; break;
@@ -65,17 +72,39 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
         }
         while (*p == ' ' || *p == '\t')
             ++p;
-        bool rest = *p != '\0' && *p != '\n' && *p != '\r' && *p != '#';
-        if (rest || end == start || ms < 0 || !any || (none && (move.left || move.right || move.up || move.down)) ||
-            (!moves.empty() && ms <= moves.back().ms))
+        bool rest = *p != '\0' && *p != '\r' && *p != '#';
+        if (rest || end == start || ms < 0 || ms > 2147483647L || !any ||
+            (none && (move.left || move.right || move.up || move.down)) || (!moves.empty() && ms <= moves.back().ms))
             ok = false;
         if (!ok)
             *error = std::string(path) + ":" + std::to_string(number) + ": expected \"<ms> <keys>\" with rising times";
         else
             moves.push_back(move);
     }
+    if (ok && std::ferror(file)) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        ok = false;
+    }
     std::fclose(file);
     return ok;
+}
+
+// A text for the script's comment line, whatever bytes it holds: each
+// control byte (a line end, say) and each backslash written as \xNN, so
+// that the comment stays one line.
+inline std::string scriptCommentText(const char* text)
+{
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F || *p == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            out += hex;
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    return out;
 }
 
 // The keys of a script line: "-" for none, else the held ones in L R U D order.
@@ -90,12 +119,13 @@ inline std::string scriptKeys(bool left, bool right, bool up, bool down)
 }
 
 // The first line, which records what the script does; the tests hold the
-// level to its time and coins.
+// level to its time and coins. One line, whatever the name and title hold.
 inline void writeScriptRecord(std::FILE* out, const char* fileName, const char* title, int timeLimit, int exitMs,
                               int coinsTaken, int coinCount)
 {
     std::fprintf(out, "# %s \"%s\" (time limit %d s): reaches the exit %d ms into play, taking %d of %d coins.\n",
-                 fileName, title, timeLimit, exitMs, coinsTaken, coinCount);
+                 scriptCommentText(fileName).c_str(), scriptCommentText(title).c_str(), timeLimit, exitMs, coinsTaken,
+                 coinCount);
 }
 
 // One line: the keys held from `ms` after play begins.

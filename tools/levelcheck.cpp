@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -39,8 +40,26 @@ struct FontMetrics {
 struct Problem {
     bool error;
     long offset;   // byte offset in the file, or -1 when it has no place
+    long order;    // the how-manieth report of the file, for problems at one place
     std::string text;
 };
+
+// In file order; problems of the file as a whole first, and problems at one
+// place in the order they were found.
+bool earlier(const Problem& a, const Problem& b)
+{
+    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+}
+
+// The list of a file's problems is cut here: a board of 2048 x 2048 stray
+// bytes would otherwise give millions of lines. A warning repeated on one
+// line is given once, with how often.
+const int MAX_LISTED = 100;
+
+std::string timesOnLine(long times)
+{
+    return times > 1 ? " (" + std::to_string(times) + " times on this line)" : "";
+}
 
 bool isCellByte(int c)
 {
@@ -182,18 +201,20 @@ public:
     // 0, ERRORS or UNREADABLE.
     int run()
     {
-        if (!readFileBytes(path, bytes)) {
-            report(true, -1, cannotReadFileText(errno));
+        // Opened once: its bytes for the places, then the game's reading.
+        std::string why;
+        bool refused = false;
+        std::FILE* file = openLevelFile(path, &why, &refused);
+        if (file && !readLevelBytes(file, bytes, &why)) {
+            std::fclose(file);
+            file = nullptr;
+        }
+        if (!file) {
+            report(true, -1, cannotReadFileText(why));
             finish();
             return UNREADABLE;
         }
         lines.build(bytes);
-        std::FILE* file = std::fopen(path, "rb");
-        if (!file) {
-            report(true, -1, std::string("cannot open the file: ") + std::strerror(errno));
-            finish();
-            return UNREADABLE;
-        }
         const char* reason = "";
         const std::string name = baseName(path);
         bool ok = readLevel(file, name.c_str(), level, &reason);
@@ -218,7 +239,11 @@ private:
     std::vector<unsigned char> bytes;
     Lines lines;
     LevelFile level = LevelFile();
-    std::vector<Problem> problems;
+    // The problems listed: of each kind the first MAX_LISTED in the file,
+    // kept as a heap whose top is the last of them; every one is counted.
+    std::vector<Problem> kept[2];
+    long counted[2] = {0, 0};
+    long reports = 0;
 
     // Where the game's reading puts things, as byte offsets.
     long boardEnd = 0;           // the "@" that ends the board, or the file's size
@@ -227,37 +252,73 @@ private:
     long timeStart = -1, timeEnd = -1, titleStart = -1, titleEnd = -1;
     bool titleClosed = false;
 
+    // Later in the file than every problem of its kind kept so far, when
+    // as many are kept as can be listed: counted, not kept.
+    bool beyondList(bool error, long offset) const
+    {
+        const std::vector<Problem>& list = kept[error];
+        return list.size() >= static_cast<size_t>(MAX_LISTED) && !earlier({error, offset, reports, ""}, list.front());
+    }
+
+    // The number of problems of one kind, for a problem that is not kept.
+    void count(bool error) { ++counted[error]; }
+
     void report(bool error, long offset, const std::string& text)
     {
-        problems.push_back({error, offset, text});
+        ++counted[error];
+        std::vector<Problem>& list = kept[error];
+        const Problem problem{error, offset, reports++, text};
+        if (list.size() < static_cast<size_t>(MAX_LISTED)) {
+            list.push_back(problem);
+            std::push_heap(list.begin(), list.end(), earlier);
+        } else if (earlier(problem, list.front())) {
+            std::pop_heap(list.begin(), list.end(), earlier);
+            list.back() = problem;
+            std::push_heap(list.begin(), list.end(), earlier);
+        }
     }
 
     long cellAt(int column, int row) const { return cellOffset[static_cast<size_t>(row) * level.width + column]; }
 
     bool finish()
     {
-        // In file order; problems of the file as a whole come first.
-        std::stable_sort(problems.begin(), problems.end(),
-                         [](const Problem& a, const Problem& b) { return a.offset < b.offset; });
-        bool anyError = false;
-        int errors = 0, warnings = 0;
+        // Errors first, then warnings, up to MAX_LISTED; shown in file
+        // order, the problems of the file as a whole first.
+        std::vector<Problem> problems = kept[true];
+        std::sort(problems.begin(), problems.end(), earlier);
+        std::vector<Problem> warningsKept = kept[false];
+        std::sort(warningsKept.begin(), warningsKept.end(), earlier);
+        for (const Problem& p : warningsKept)
+            if (problems.size() < static_cast<size_t>(MAX_LISTED))
+                problems.push_back(p);
+        std::sort(problems.begin(), problems.end(), earlier);
+        const long errors = counted[true], warnings = counted[false];
+        long listedErrors = 0;
         for (const Problem& p : problems) {
-            if (p.error) {
-                anyError = true;
-                ++errors;
-            } else {
-                ++warnings;
-            }
+            listedErrors += p.error;
             if (p.offset >= 0)
                 std::printf("%s:%d:%d: %s: %s\n", path, lines.line[p.offset], lines.column[p.offset],
                             p.error ? "error" : "warning", p.text.c_str());
             else
                 std::printf("%s: %s: %s\n", path, p.error ? "error" : "warning", p.text.c_str());
         }
+        const long moreErrors = errors - listedErrors;
+        const long moreWarnings = warnings - (static_cast<long>(problems.size()) - listedErrors);
+        if (moreErrors > 0 || moreWarnings > 0) {
+            std::string more;
+            if (moreErrors > 0)
+                more = std::to_string(moreErrors) + " more error" + (moreErrors == 1 ? "" : "s");
+            if (moreErrors > 0 && moreWarnings > 0)
+                more += " and ";
+            if (moreWarnings > 0)
+                more += std::to_string(moreWarnings) + " more warning" + (moreWarnings == 1 ? "" : "s");
+            std::printf("%s: note: %s not listed (at most %d problems are listed for a file, errors first)\n",
+                        path, more.c_str(), MAX_LISTED);
+        }
         if (!quiet)
-            std::printf("%s: %d error%s, %d warning%s\n", path, errors, errors == 1 ? "" : "s", warnings,
+            std::printf("%s: %ld error%s, %ld warning%s\n", path, errors, errors == 1 ? "" : "s", warnings,
                         warnings == 1 ? "" : "s");
-        return anyError;
+        return errors > 0;
     }
 
     // Follows the game's reading over the raw bytes to learn where each
@@ -330,11 +391,22 @@ private:
         if (starts == 0)
             report(true, -1, NO_START_TEXT);
         if (starts > 1) {
-            for (int i = 0; i < level.width * level.height; ++i)
-                if (level.tiles[i] == TILE_START && !(i % level.width == startColumn && i / level.width == startRow))
-                    report(false, cellOffset[i],
-                           "several start cells: the ball starts on the last one, at " +
-                               placeText(cellAt(startColumn, startRow)));
+            // Once for each line of the file that holds start cells besides the last.
+            const std::string text =
+                "several start cells: the ball starts on the last one, at " + placeText(cellAt(startColumn, startRow));
+            long first = -1, times = 0;
+            for (int i = 0; i < level.width * level.height; ++i) {
+                if (level.tiles[i] != TILE_START || (i % level.width == startColumn && i / level.width == startRow))
+                    continue;
+                if (first >= 0 && lines.line[cellOffset[i]] != lines.line[first]) {
+                    report(false, first, text + timesOnLine(times));
+                    times = 0;
+                }
+                if (times++ == 0)
+                    first = cellOffset[i];
+            }
+            if (times > 0)
+                report(false, first, text + timesOnLine(times));
         }
         if (exits == 0)
             report(true, -1, "no exit 'E': the level cannot be finished");
@@ -414,7 +486,9 @@ private:
             }
             // The game fills the board from the cells in file order, so one
             // cell too few or too many moves every cell after it.
-            if (cells != level.width)
+            if (cells != level.width && beyondList(true, firstCell))
+                count(true);
+            else if (cells != level.width)
                 report(true, firstCell,
                        "line " + std::to_string(lines.line[firstCell]) + " has " + std::to_string(cells) +
                            " cell" + (cells == 1 ? "" : "s") + ", the first line " + std::to_string(level.width) +
@@ -456,11 +530,32 @@ private:
         return "line " + std::to_string(lines.line[offset]) + " column " + std::to_string(lines.column[offset]);
     }
 
+    // Once for each byte that is no cell character on each line it is on.
     void checkCells()
     {
-        for (long i = 0; i < boardEnd; ++i)
-            if (bytes[i] > 0x20 && !isCellByte(bytes[i]))
-                report(false, i, showByte(bytes[i]) + " is not a cell character: its cell plays as floor");
+        long first[256], times[256] = {};
+        std::vector<unsigned char> found;
+        int line = 0;
+        auto reportLine = [&]() {
+            for (unsigned char c : found) {
+                report(false, first[c],
+                       showByte(c) + " is not a cell character: its cell plays as floor" + timesOnLine(times[c]));
+                times[c] = 0;
+            }
+            found.clear();
+        };
+        for (long i = 0; i < boardEnd; ++i) {
+            if (lines.line[i] != line) {
+                reportLine();
+                line = lines.line[i];
+            }
+            const unsigned char c = bytes[i];
+            if (c > 0x20 && !isCellByte(c) && times[c]++ == 0) {
+                first[c] = i;
+                found.push_back(c);
+            }
+        }
+        reportLine();
     }
 
     void checkSections()
@@ -585,24 +680,46 @@ long levelNumberOf(const std::string& name)
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// How many of the files given are in each folder.
+typedef std::unordered_map<std::string, int> FolderCounts;
+
+FolderCounts countByFolder(const std::vector<const char*>& files)
+{
+    FolderCounts counts;
+    for (const char* file : files)
+        ++counts[directoryOf(file)];
+    return counts;
+}
+
 // Given several files of one folder, a levelN.txt whose level(N-1).txt is
 // missing there is never played: the game goes back to level 0 at the gap.
-std::string gapWarning(const std::vector<const char*>& files, const char* file)
+std::string gapWarning(const FolderCounts& folders, const char* file)
 {
-    const std::string folder = directoryOf(file);
     const long number = levelNumberOf(baseName(file));
     if (number < 1)
         return "";
-    int sameFolder = 0;
-    for (const char* other : files)
-        sameFolder += directoryOf(other) == folder;
-    if (sameFolder < 2)
+    const std::string folder = directoryOf(file);
+    if (folders.at(folder) < 2)
         return "";
     const std::string before = "level" + std::to_string(number - 1) + ".txt";
     if (fileExists(folder + "/" + before))
         return "";
     return "there is no " + before + " beside it, so the game never reaches this level" +
            (number == 1 ? " (and does not start at all)" : "");
+}
+
+// The font measured at each path levelcheck has tried, so that the files of
+// one folder share the one beside them.
+const FontMetrics& fontAt(const std::string& path)
+{
+    static std::unordered_map<std::string, FontMetrics> fonts;
+    auto found = fonts.find(path);
+    if (found == fonts.end()) {
+        found = fonts.emplace(path, FontMetrics()).first;
+        if (fileExists(path))
+            loadFont(path, found->second);
+    }
+    return found->second;
 }
 
 } // namespace
@@ -640,17 +757,22 @@ int main(int argc, char** argv)
     }
     bool noted = false;
     int status = 0;
+    const FolderCounts folders = countByFolder(files);
+    const std::string program = programDirectory(argv[0]);
     for (const char* file : files) {
         FontMetrics found;
         if (fontPath.empty()) {
             // Beside the level, in the source tree (build/levelcheck), as
             // installed (PREFIX/bin beside PREFIX/share/games/rollaway).
-            const std::string candidates[] = {directoryOf(file) + "/font.bmp",
-                                              programDirectory(argv[0]) + "/../data/font.bmp",
-                                              programDirectory(argv[0]) + "/../share/games/rollaway/font.bmp"};
-            for (const std::string& candidate : candidates)
-                if (fileExists(candidate) && loadFont(candidate, found))
+            const std::string candidates[] = {directoryOf(file) + "/font.bmp", program + "/../data/font.bmp",
+                                              program + "/../share/games/rollaway/font.bmp"};
+            for (const std::string& candidate : candidates) {
+                const FontMetrics& font = fontAt(candidate);
+                if (font.loaded) {
+                    found = font;
                     break;
+                }
+            }
             if (!found.loaded && !noted) {
                 std::fprintf(stderr, "levelcheck: note: no font.bmp found (try --font PATH); "
                                      "the status-line width is not checked\n");
@@ -658,7 +780,7 @@ int main(int argc, char** argv)
             }
         }
         Checker checker(file, fontPath.empty() ? found : named);
-        const std::string gap = gapWarning(files, file);
+        const std::string gap = gapWarning(folders, file);
         if (!gap.empty())
             checker.addWarning(gap);
         // An unreadable file outranks an error in another.

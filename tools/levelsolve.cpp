@@ -438,9 +438,19 @@ int main(int argc, char** argv)
         return usageError("no level file given");
     limitSeconds = static_cast<double>(seconds);
 
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        std::fprintf(stderr, "levelsolve: cannot open %s: %s\n", path, std::strerror(errno));
+    // Opened once: its bytes for the places of what is reported, then the
+    // game's reading.
+    std::string why;
+    bool refused = false;
+    std::FILE* file = openLevelFile(path, &why, &refused);
+    if (!file && !refused) {
+        std::fprintf(stderr, "levelsolve: cannot open %s: %s\n", path, why.c_str());
+        return BAD_USE;
+    }
+    if (!file || !readLevelBytes(file, levelBytes, &why)) {
+        std::fprintf(stderr, "levelsolve: %s: %s\n", path, why.c_str());
+        if (file)
+            std::fclose(file);
         return BAD_USE;
     }
     LevelFile level;
@@ -454,20 +464,12 @@ int main(int argc, char** argv)
     }
     // Without a start the ball would be off the board, and every search
     // below would report only what follows from that.
-    bool hasStart = false;
-    for (long i = 0; i < static_cast<long>(level.width) * level.height; ++i)
-        hasStart = hasStart || level.tiles[i] == TILE_START;
-    if (!hasStart) {
+    if (!hasStartCell(level)) {
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, NO_START_TEXT);
         freeLevel(level);
         return NO_WAY;
     }
     levelPath = path;
-    if (!readFileBytes(path, levelBytes)) {
-        std::fprintf(stderr, "levelsolve: %s: %s\n", path, std::strerror(errno));
-        freeLevel(level);
-        return BAD_USE;
-    }
     cellOffset = cellOffsets(levelBytes, static_cast<long>(level.width) * level.height);
     game = Game();
     tickSource = frozenTicks;

@@ -9,6 +9,7 @@
 //   snapshot [--data DIR] text X Y COLOUR OUT.bmp TEXT
 //   snapshot [--data DIR] title LEVEL
 //   snapshot [--data DIR] name LEVEL
+//   snapshot [--data DIR] foot TEXT
 //
 // Run without arguments for the details.
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "SDL.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "app/pause.h"
 #include "app/startup.h"
 #include "input_script.h"
 #include "render/font.h"
@@ -56,6 +58,9 @@ const char* const USAGE =
     "      prints the level's first status line, as drawn at 5,5.\n"
     "  name LEVEL\n"
     "      prints the level's title, as the game reads it from the level file.\n"
+    "  foot TEXT\n"
+    "      prints X Y LINE: LINE is TEXT as the game writes a note at the foot of\n"
+    "      the frame (cut with ... when too wide), drawn at X,Y.\n"
     "\n"
     "Exit status: 0 done, 1 failed (message on stderr), 2 bad arguments.\n";
 
@@ -329,6 +334,13 @@ int main(int argc, char** argv)
             usage((std::string("bad colour: ") + args[2]).c_str());
         startGame(dataDir);
         return textCommand(x, y, static_cast<Uint32>(colour), args[3], args[4]);
+    }
+    if (command == "foot" && args.size() == 1) {
+        startGame(dataDir);
+        int x = 0;
+        const std::string line = fitFootLine(args[0], args[0], &x);
+        std::printf("%d %d %s\n", x, FOOT_Y, line.c_str());
+        return 0;
     }
     if ((command == "title" || command == "name") && args.size() == 1) {
         const int level = intArgument(args[0], "level number", 0, INT_MAX);

@@ -13,6 +13,7 @@
 
 #include "../game/game.h"
 #include "../level/level.h"
+#include "../level/playable.h"
 
 int levelcheckMain(int argc, char** argv);
 
@@ -39,25 +40,18 @@ bool writeFile(const char* path, const unsigned char* bytes, int size)
     return std::fclose(file) == 0 && written;
 }
 
-// A level the game can put into play: its board reads, and the ball has a
-// start cell (without one it would start off the board).
+// A level the game can put into play: a file of the size a level file may
+// have, its board reads, and the ball has a start cell (without one it
+// would start off the board).
 bool playable(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
     LevelFile level;
-    const char* error = nullptr;
-    const bool read = readLevel(file, CHECK_FILE, level, &error);
-    std::fclose(file);
-    if (!read)
+    std::string problem;
+    if (!readPlayableLevel(path, CHECK_FILE, CHECK_FILE, level, &problem))
         return false;
-    bool start = false;
-    for (long i = 0; i < static_cast<long>(level.width) * level.height; ++i)
-        start = start || level.tiles[i] == TILE_START;
     checkedTitle = level.title;
     freeLevel(level);
-    return start;
+    return true;
 }
 
 // A new Get ready at level 0 of the folder the game is in; the phase is

@@ -244,10 +244,12 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         // The link names the file by its path, not what it points to, so an
         // editor that saves by replacing the file is followed too.
         const std::string absolute = file[0] == '/' ? file : currentFolder() + "/" + file;
-        // Played as level0.txt, but a file without sections is titled by its own name.
+        // Played as level0.txt, but a file without sections is titled by its
+        // own name, and what goes wrong with it is said under the name given.
         static std::string title;
         title = file.substr(file.rfind('/') + 1);
         untitledLevelName = title.c_str();
+        playerLevelPath = file.c_str();
         std::string error;
         fileFolder = makeLevelFileFolder(absolute, &error);
         if (fileFolder.empty()) {
@@ -270,7 +272,6 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
 
     if (!fileFolder.empty()) {
         levelFolder = fileFolder;
-        missingFileHint = "The game plays the level file as level0.txt; it can no longer be read.";
         if (!holdsImages("."))
             useImagesOf(imagesFolder(), noImages(data).c_str());
     } else if (!data.empty()) {

@@ -1,6 +1,7 @@
 #include "desktop_datafolder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,31 @@ void removeLevelFileFolder()
     madeLink[0] = madeFolder[0] = '\0';
 }
 
+// A closed terminal, Ctrl+C, Ctrl+\ (quit), a kill, a reader gone from the other
+// end of standard error: each ends the game at once, so the folder goes
+// first (unlink and rmdir may be called here), then the signal does what it
+// would have done.
+const int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+
+void removeAndEnd(int signal)
+{
+    removeLevelFileFolder();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void removeOnEndingSignals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signal : ENDING_SIGNALS)
+        sigaddset(&action.sa_mask, signal);
+    for (int signal : ENDING_SIGNALS)
+        sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 const char* installedDataFolder()
@@ -98,7 +124,18 @@ const char* imagesFolder()
 std::string makeLevelFileFolder(const std::string& levelPath, std::string* error)
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rollaway-level.XXXXXX";
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    // The game changes folder before it ends: a relative TMPDIR is taken
+    // from where it started.
+    if (base[0] != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here)) {
+            *error = std::string("cannot tell the working folder for TMPDIR '") + base + "': " + std::strerror(errno);
+            return "";
+        }
+        base = std::string(here) + "/" + base;
+    }
+    std::string pattern = base + "/rollaway-level.XXXXXX";
     if (pattern.size() + 12 >= sizeof madeFolder) {
         *error = "the temporary folder's name is too long";
         return "";
@@ -110,6 +147,7 @@ std::string makeLevelFileFolder(const std::string& levelPath, std::string* error
         return "";
     }
     std::atexit(removeLevelFileFolder);
+    removeOnEndingSignals();
     const std::string link = std::string(madeFolder) + "/level0.txt";
     if (symlink(levelPath.c_str(), link.c_str()) != 0) {
         *error = std::string("cannot make ") + link + ": " + std::strerror(errno);

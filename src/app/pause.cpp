@@ -1,7 +1,10 @@
 #include "pause.h"
 
+#include <string>
+
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../level/level.h"
 #include "../render/font.h"
 
 namespace {
@@ -16,6 +19,16 @@ int textWidth(const char* text)
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
         width += *p == ' ' ? game.font->w / 2 : *p > 32 ? game.glyphWidth[*p - 33] : 0;
     return width;
+}
+
+// The line above the foot, for the pause hint while the note is shown.
+const int ABOVE_FOOT_Y = FOOT_Y - 17;
+
+// A foot line may take the frame's width but for a margin of 5 pixels each
+// side, as the status lines keep; its shadow is one pixel more.
+bool fitsFoot(const std::string& text)
+{
+    return textWidth(text.c_str()) + 1 <= 320 - 10;
 }
 
 } // namespace
@@ -65,12 +78,42 @@ void drawPausedFrame()
     const int dash = 2 * hyphen - 1;
     const int width = textWidth(first) + dash + textWidth(last);
     int x = 160 - width / 2;
-    const int y = 240 - 24;
+    const int y = playerLevelNote() ? ABOVE_FOOT_Y : FOOT_Y;
     drawText(x, y, first);
     x += textWidth(first);
     drawText(x, y, "-");
     drawText(x + hyphen - 1, y, "-");
     drawText(x + dash, y, last);
+    if (lock)
+        SDL_UnlockSurface(screen);
+}
+
+std::string fitFootLine(const char* whole, const char* brief, int* x)
+{
+    std::string text = whole;
+    if (!fitsFoot(text))
+        text = brief;
+    if (!fitsFoot(text)) {
+        while (!text.empty() && !fitsFoot(text + "..."))
+            text.pop_back();
+        text += "...";
+    }
+    *x = 160 - textWidth(text.c_str()) / 2;
+    return text;
+}
+
+void drawPlayerLevelNote()
+{
+    const char* whole = playerLevelNote();
+    if (!whole)
+        return;
+    int x = 0;
+    const std::string text = fitFootLine(whole, playerLevelShortNote(), &x);
+    SDL_Surface* screen = game.screen;
+    const bool lock = SDL_MUSTLOCK(screen);
+    if (lock && SDL_LockSurface(screen) < 0)
+        return;
+    drawText(x, FOOT_Y, text.c_str());
     if (lock)
         SDL_UnlockSurface(screen);
 }

@@ -4,14 +4,29 @@
 #ifndef ROLLAWAY_PAUSE_H
 #define ROLLAWAY_PAUSE_H
 
+#include <string>
+
 #include "SDL.h"
+
+// Where the lines at the frame's foot are drawn (the pause hint, the note on
+// the player's level file): below the ball, clear of the board's lines at
+// the top.
+const int FOOT_Y = 240 - 24;
 
 bool gamePaused();
 // Both do nothing when the game is already in that state.
 void pauseGame();
 void resumeGame();
-// Dims the last drawn frame in place and writes "Paused — press P" at its foot.
+// Dims the last drawn frame in place and writes "Paused — press P" at its
+// foot (a line higher while the note on the player's level file is there).
 void drawPausedFrame();
+// The line a note is drawn as at the foot: the whole text when it fits the
+// frame, else the brief one, else that cut with "..."; *x is where it
+// starts, centred. The font must be loaded.
+std::string fitFootLine(const char* whole, const char* brief, int* x);
+// Writes what is wrong with the player's level file at the foot of the frame
+// just drawn (fitFootLine); nothing while nothing is wrong.
+void drawPlayerLevelNote();
 // P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
 // level again. True when the event was one of these keys.
 bool takePauseKey(const SDL_Event& event);

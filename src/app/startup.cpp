@@ -9,6 +9,7 @@
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
+#include "pause.h"
 #include "platform.h"
 
 namespace {
@@ -171,6 +172,7 @@ bool takeQueuedEvents()
 bool runOneFrame()
 {
     advanceFrame();
+    drawPlayerLevelNote();
     presentFrame();
     return takeQueuedEvents();
 }

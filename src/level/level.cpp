@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/hint.h"
 #include "../game/input.h"
+#include "playable.h"
 
 namespace {
 
@@ -36,16 +41,56 @@ int cellCode(int c)
 
 namespace {
 
+char* copyText(const char* text)
+{
+    size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+} // namespace
+
+namespace {
+
+// A stream read byte by byte, never more than MAX_LEVEL_FILE_BYTES of it:
+// past that it reads as ended, and `over` tells that there was more.
+struct BoundedReader {
+    std::FILE* file;
+    long left;
+    bool over;
+
+    int get()
+    {
+        if (left > 0) {
+            --left;
+            return std::fgetc(file);
+        }
+        if (!over && std::fgetc(file) != EOF)
+            over = true;
+        return EOF;
+    }
+
+    void rewind()
+    {
+        std::rewind(file);
+        left = MAX_LEVEL_FILE_BYTES;
+    }
+};
+
+const char* const TOO_LONG = "the file is longer than the 4200448 bytes a level file may hold";
+static_assert(MAX_LEVEL_FILE_BYTES == 4200448, "TOO_LONG names the limit");
+
 // Reads one field (up to the next "@", which is consumed, or the end of the
 // file) into buffer. Bytes past the buffer's room are skipped, not stored.
 // Returns true when the field was cut; *ended is set when the file ended.
-bool readField(std::FILE* file, char* buffer, bool* ended)
+bool readField(BoundedReader& in, char* buffer, bool* ended)
 {
     int length = 0;
     bool cut = false;
     *ended = false;
     for (;;) {
-        int c = std::fgetc(file);
+        int c = in.get();
         if (c == EOF) {
             *ended = true;
             break;
@@ -61,14 +106,6 @@ bool readField(std::FILE* file, char* buffer, bool* ended)
     return cut;
 }
 
-char* copyText(const char* text)
-{
-    size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 } // namespace
 
 bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char** error)
@@ -76,21 +113,23 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
     level = LevelFile();
     char buffer[BUFFER_BYTES];
     std::snprintf(buffer, sizeof buffer, "%s", name);
+    BoundedReader in{file, MAX_LEVEL_FILE_BYTES, false};
 
     // Width: the bytes before the first line end. A file without any line
-    // end has one row that ends with the file.
+    // end has one row that ends with the file. A line longer than the
+    // largest board is not read to its end.
     long width = 0;
     int rowEnd = EOF;
     for (;;) {
-        int c = std::fgetc(file);
+        int c = in.get();
         if (c == EOF)
             break;
         if (c == '\n' || c == '\r') {
             rowEnd = c;
             break;
         }
-        if (width <= MAX_LEVEL_CELLS)
-            ++width;
+        if (++width > MAX_LEVEL_CELLS)
+            break;
     }
     // A file that cannot be read (a folder of that name, say) ends the scan
     // at once; its reason is the read error, not an empty line.
@@ -111,7 +150,7 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
     long height = 1;
     int last = rowEnd;
     while (last != EOF && last != '@') {
-        last = std::fgetc(file);
+        last = in.get();
         if (last == rowEnd) {
             ++height;
             if (height * width > MAX_LEVEL_CELLS) {
@@ -124,7 +163,11 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
         *error = std::strerror(errno);
         return false;
     }
-    std::rewind(file);
+    if (in.over) {
+        *error = TOO_LONG;
+        return false;
+    }
+    in.rewind();
 
     long cells = width * height;
     level.width = static_cast<int>(width);
@@ -136,7 +179,7 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
     // Fill from the cell bytes alone, in file order; blanks are skipped.
     long index = 0;
     while (index < cells) {
-        int c = std::fgetc(file);
+        int c = in.get();
         if (c == EOF)
             break;
         if (c <= 0x20)
@@ -151,12 +194,12 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
     level.timeLimit = 10;
     int c;
     do {
-        c = std::fgetc(file);
+        c = in.get();
     } while (c != EOF && c != '@');
     if (c == '@') {
         level.hasSections = true;
         bool ended = false;
-        level.fieldCut = readField(file, buffer, &ended);
+        level.fieldCut = readField(in, buffer, &ended);
         long limit = std::strtol(buffer, nullptr, 10);
         if (limit > MAX_TIME_LIMIT)
             limit = MAX_TIME_LIMIT;
@@ -165,10 +208,112 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
         level.timeLimit = static_cast<int>(limit);
         // A file that ends inside the time-limit field has no title: it gets
         // an empty one, as a file that ends right after that field does.
-        if (readField(file, buffer, &ended))
+        if (readField(in, buffer, &ended))
             level.fieldCut = true;
     }
+    if (std::ferror(file) || in.over) {
+        *error = in.over ? TOO_LONG : std::strerror(errno);
+        delete[] level.tiles;
+        level = LevelFile();
+        return false;
+    }
     level.title = copyText(buffer);
+    return true;
+}
+
+namespace {
+
+// Why a file of this kind and size is no level file; empty when it may be one.
+std::string refusal(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device, not a regular file";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket, not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_size > MAX_LEVEL_FILE_BYTES)
+        return std::to_string(static_cast<long long>(info.st_size)) + " bytes, more than the " +
+               std::to_string(MAX_LEVEL_FILE_BYTES) + " a level file may hold";
+    return "";
+}
+
+std::FILE* cannotOpen(std::string* why)
+{
+    const int error = errno;
+    *why = std::strerror(error);
+    errno = error;
+    return nullptr;
+}
+
+} // namespace
+
+std::FILE* openLevelFile(const char* path, std::string* why, bool* refused)
+{
+    *refused = false;
+    // Looked at before it is opened: opening a device may do something of its own.
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return cannotOpen(why);
+    *why = refusal(info);
+    if (!why->empty()) {
+        *refused = true;
+        return nullptr;
+    }
+    // Without waiting: a FIFO put in its place since would wait for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return cannotOpen(why);
+    // What counts is the file that was opened.
+    if (fstat(fd, &info) != 0) {
+        std::FILE* none = cannotOpen(why);
+        close(fd);
+        return none;
+    }
+    *why = refusal(info);
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (why->empty() && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file = fdopen(fd, "rb");
+    if (!file) {
+        *refused = !why->empty();
+        if (!*refused)
+            cannotOpen(why);
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool readLevelBytes(std::FILE* file, std::vector<unsigned char>& bytes, std::string* why)
+{
+    // One byte more than a level file may hold tells a file grown past it.
+    const size_t most = static_cast<size_t>(MAX_LEVEL_FILE_BYTES) + 1;
+    const size_t chunk = 65536;
+    bytes.clear();
+    size_t n;
+    do {
+        const size_t had = bytes.size();
+        const size_t room = most - had < chunk ? most - had : chunk;
+        bytes.resize(had + room);
+        n = std::fread(bytes.data() + had, 1, room, file);
+        bytes.resize(had + n);
+    } while (n > 0 && bytes.size() < most);
+    if (std::ferror(file)) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (bytes.size() >= most) {
+        *why = TOO_LONG;
+        bytes.clear();
+        return false;
+    }
+    std::rewind(file);
     return true;
 }
 
@@ -178,6 +323,15 @@ void freeLevel(LevelFile& level)
     delete[] level.title;
     level.tiles = nullptr;
     level.title = nullptr;
+}
+
+bool hasStartCell(const LevelFile& level)
+{
+    const long cells = static_cast<long>(level.width) * level.height;
+    for (long i = 0; i < cells; ++i)
+        if (level.tiles[i] == TILE_START)
+            return true;
+    return false;
 }
 
 void installLevel(LevelFile& level)
@@ -263,27 +417,113 @@ void installLevel(LevelFile& level)
 }
 
 const char* untitledLevelName = nullptr;
+const char* playerLevelPath = nullptr;
+
+namespace {
+
+// The last version of the player's file that could be played, and what is
+// wrong with the one on disk: the line on standard error, and the foot's.
+LevelFile lastPlayable = LevelFile();
+std::string lastPlayablePath;
+std::string playerProblem;
+std::string playerNote;
+std::string playerShortNote;
+
+LevelFile copyLevel(const LevelFile& level)
+{
+    LevelFile copy = level;
+    const long cells = static_cast<long>(level.width) * level.height;
+    copy.tiles = new unsigned char[cells];
+    std::memcpy(copy.tiles, level.tiles, static_cast<size_t>(cells));
+    copy.title = copyText(level.title);
+    return copy;
+}
+
+// The reason of levelcheck's line, after its "error: ".
+std::string reasonOf(const std::string& problem)
+{
+    const std::string mark = "error: ";
+    const size_t at = problem.find(mark);
+    return at == std::string::npos ? problem : problem.substr(at + mark.size());
+}
+
+// Level 0 as the player's file: what it holds now if that plays, else the
+// last version that did, with the problem told.
+void loadPlayerLevel()
+{
+    // What was kept of another file is no version of this one.
+    if (lastPlayablePath != playerLevelPath) {
+        freeLevel(lastPlayable);
+        lastPlayablePath = playerLevelPath;
+        playerProblem.clear();
+    }
+    LevelFile level;
+    std::string problem, brief;
+    const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
+    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief)) {
+        freeLevel(lastPlayable);
+        lastPlayable = copyLevel(level);
+        playerProblem.clear();
+        installLevel(level);
+        return;
+    }
+    if (!lastPlayable.tiles) {
+        // Nothing of it has played yet: there is nothing to go on with.
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::exit(1);
+    }
+    if (problem != playerProblem) {
+        std::fprintf(stderr, "%s (the game goes on with the last version that could be played)\n",
+                     problem.c_str());
+        playerProblem = problem;
+        const std::string reason = reasonOf(problem);
+        playerNote = std::string(name) + ": " + reason;
+        playerShortNote = std::string(name) + ": " + brief;
+    }
+    LevelFile again = copyLevel(lastPlayable);
+    installLevel(again);
+}
+
+} // namespace
+
+const char* playerLevelNote()
+{
+    return playerProblem.empty() ? nullptr : playerNote.c_str();
+}
+
+const char* playerLevelShortNote()
+{
+    return playerProblem.empty() ? nullptr : playerShortNote.c_str();
+}
 
 void loadLevel()
 {
     char name[BUFFER_BYTES];
     for (;;) {
         std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        std::FILE* file = std::fopen(name, "rb");
-        if (!file) {
+        if (playerLevelPath && game.levelNumber == 0) {
+            loadPlayerLevel();
+            takeHeldDirections();
+            return;
+        }
+        std::string why;
+        bool refused = false;
+        std::FILE* file = openLevelFile(name, &why, &refused);
+        if (!file && !refused) {
             // After the last level the game starts again at level 0.
             if (game.levelNumber != 0) {
                 game.levelNumber = 0;
                 continue;
             }
-            std::fprintf(stderr, "Unable to open %s: %s\n", name, std::strerror(errno));
+            std::fprintf(stderr, "Unable to open %s: %s\n", name, why.c_str());
             printMissingFileHint();
             std::exit(1);
         }
         LevelFile level;
-        const char* error = nullptr;
-        bool ok = readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
-        std::fclose(file);
+        const char* error = why.c_str();
+        bool ok = file && readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
+        if (file)
+            std::fclose(file);
         if (ok) {
             installLevel(level);
             takeHeldDirections();

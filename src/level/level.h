@@ -3,11 +3,17 @@
 #define ROLLAWAY_LEVEL_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "../game/game.h"
 
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
+// Largest level file the game reads, in bytes: the largest board, 2048 rows
+// of 2048 cells each with its line end, and room for the "@" part. Every
+// reader of level files holds to it: the game, the level tools and the page.
+const long MAX_LEVEL_FILE_BYTES = 2049L * 2048 + 4096;
 // Longest time-limit or title field, in bytes; longer fields are cut.
 const int MAX_FIELD_BYTES = 79;
 // Time limits are clamped to this many seconds either way, so that the bonus,
@@ -39,7 +45,21 @@ constexpr CellCharacter CELL_CHARACTERS[] = {
 // The TileCode of a cell character, or -1 for a byte that is no cell character.
 int cellCode(int byte);
 
-// Reads a level from an open stream, byte by byte. `name` is the title of a
+// Opens a level file for reading: only a regular file (or a link to one) of
+// at most MAX_LEVEL_FILE_BYTES, and without waiting, so that a FIFO or a
+// device put in a level's place can neither hang the reader nor feed it
+// without end. On failure returns nullptr with the reason in *why: the
+// system's when the file cannot be opened (*refused false, errno kept), else
+// what the file is instead (*refused true).
+std::FILE* openLevelFile(const char* path, std::string* why, bool* refused);
+
+// Reads an open level file whole into bytes, at most MAX_LEVEL_FILE_BYTES
+// (a file grown past it since it was opened is refused), and goes back to
+// its start. False with the reason in *why.
+bool readLevelBytes(std::FILE* file, std::vector<unsigned char>& bytes, std::string* why);
+
+// Reads a level from an open stream, byte by byte, never more than
+// MAX_LEVEL_FILE_BYTES of it. `name` is the title of a
 // file without sections. On success the caller owns level.tiles and
 // level.title. On failure returns false with a reason in *error and leaves
 // nothing allocated.
@@ -47,6 +67,9 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
 
 // Frees what readLevel allocated.
 void freeLevel(LevelFile& level);
+
+// Whether the board has a start cell; without one the ball would start off it.
+bool hasStartCell(const LevelFile& level);
 
 // Puts a level into play: replaces the grids, coins and title with the new
 // ones (taking ownership of the level's arrays), builds the wall mask and
@@ -56,6 +79,19 @@ void installLevel(LevelFile& level);
 // The title of a level file without sections in place of its file name, for
 // a platform that plays a file under another name; nullptr: the file name.
 extern const char* untitledLevelName;
+
+// The player's own level file, played as level 0 (the desktop's rollaway
+// FILE): its path as the player gave it, named in the messages; nullptr:
+// the game's own levels. Then a version of level 0 the game cannot play
+// (unreadable, no board, no start cell) leaves the last version that could
+// be played in play: the problem is told once on standard error, and
+// playerLevelNote gives it until a version that plays is read.
+extern const char* playerLevelPath;
+
+// What is wrong with the player's level file, under its name: the whole
+// reason, and a short one; nullptr while nothing is.
+const char* playerLevelNote();
+const char* playerLevelShortNote();
 
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction

@@ -1,29 +1,11 @@
 #include "playable.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "../game/game.h"
 #include "level.h"
 
 const char* const NO_START_TEXT = "no start cell 'S': the ball has no place to start";
-
-bool readFileBytes(const char* path, std::vector<unsigned char>& bytes)
-{
-    bytes.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    const int readError = errno;
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    errno = readError;
-    return ok;
-}
 
 FilePlace placeOfByte(const std::vector<unsigned char>& bytes, long offset)
 {
@@ -52,9 +34,9 @@ std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cell
     return offsets;
 }
 
-std::string cannotReadFileText(int error)
+std::string cannotReadFileText(const std::string& why)
 {
-    return std::string("cannot read the file: ") + std::strerror(error);
+    return "cannot read the file: " + why;
 }
 
 std::string cannotReadBoardText(const char* reason)
@@ -62,25 +44,45 @@ std::string cannotReadBoardText(const char* reason)
     return std::string("the game cannot read this board: ") + reason;
 }
 
+bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
+                       std::string* problem, std::string* brief)
+{
+    level = LevelFile();
+    std::string ignored;
+    if (!brief)
+        brief = &ignored;
+    const std::string front = shown;
+    std::string why;
+    bool refused = false;
+    std::FILE* file = openLevelFile(path, &why, &refused);
+    if (!file) {
+        *problem = front + ": error: " + cannotReadFileText(why);
+        *brief = "cannot read the file";
+        return false;
+    }
+    const char* reason = "";
+    const bool read = readLevel(file, title, level, &reason);
+    std::fclose(file);
+    if (!read) {
+        *problem = front + ":1:1: error: " + cannotReadBoardText(reason);
+        *brief = "cannot read the board";
+        return false;
+    }
+    if (!hasStartCell(level)) {
+        freeLevel(level);
+        *problem = front + ": error: " + NO_START_TEXT;
+        *brief = "no start cell 'S'";
+        return false;
+    }
+    return true;
+}
+
 std::string unplayableLevelMessage(const char* path)
 {
-    const std::string front = path;
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, bytes))
-        return front + ": error: " + cannotReadFileText(errno);
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return front + ": error: " + cannotReadFileText(errno);
     LevelFile level;
-    const char* reason = "";
-    const bool ok = readLevel(file, path, level, &reason);
-    std::fclose(file);
-    if (!ok)
-        return front + ":1:1: error: " + cannotReadBoardText(reason);
-    const long cells = static_cast<long>(level.width) * level.height;
-    bool start = false;
-    for (long i = 0; i < cells && !start; ++i)
-        start = level.tiles[i] == TILE_START;
+    std::string problem;
+    if (!readPlayableLevel(path, path, path, level, &problem))
+        return problem;
     freeLevel(level);
-    return start ? std::string() : front + ": error: " + NO_START_TEXT;
+    return "";
 }

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "level.h"
+
 // A place in a file: line and column, both counted from 1, a tab or any
 // other byte one column.
 struct FilePlace {
     int line;
     int column;
 };
-
-// Reads a whole file; false with errno set when it cannot be read.
-bool readFileBytes(const char* path, std::vector<unsigned char>& bytes);
 
 // The place of byte `offset` (up to bytes.size()). A line end belongs to the
 // line it ends; "\r\n" is one line end.
@@ -26,14 +25,22 @@ FilePlace placeOfByte(const std::vector<unsigned char>& bytes, long offset);
 std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cells);
 
 // What is wrong, in levelcheck's words (without its "FILE: error: " front).
-std::string cannotReadFileText(int error);
+std::string cannotReadFileText(const std::string& why);
 std::string cannotReadBoardText(const char* reason);
 extern const char* const NO_START_TEXT;
 
-// Empty when the game can play the file; else levelcheck's line for the
-// first thing that stops it ("FILE[:LINE:COLUMN]: error: ..."), with no line
-// end: the file cannot be read, the game cannot read its board, or the
-// board has no start cell.
+// Reads a level file for play: opened once (openLevelFile), read as the
+// game reads it (`title` for a file without sections), with a start cell.
+// True with the level (the caller frees it); else false, nothing
+// allocated, and *problem is levelcheck's line for the first thing that
+// stops it, with `shown` as the file's name ("FILE[:LINE:COLUMN]: error:
+// ...", no line end): the file cannot be read, the game cannot read its
+// board, or the board has no start cell. *brief says which in a few words
+// ("no start cell 'S'"), for where a whole line has no room.
+bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
+                       std::string* problem, std::string* brief = nullptr);
+
+// Empty when the game can play the file; else that line.
 std::string unplayableLevelMessage(const char* path);
 
 #endif
