@@ -8,8 +8,12 @@
 # fills a large screen by a whole scale, titled "rollaway", every frame pixel
 # a block; P freezes the picture dimmed and goes on; R starts the level again;
 # --data from another folder with --start and --scale 2; --fullscreen; the
-# hint when the files are missing; no display; with openbox, the window
-# resized and maximised, F11 and Alt+Return. Helpers: e2e_lib.sh.
+# hint when the files are missing; no display; F11 from --scale 1; with
+# openbox, the window resized, moved and maximised, and put back as it was
+# after F11 and Alt+Return. Helpers: e2e_lib.sh.
+#
+# DESKTOP_E2E_STEP=window-manager runs the openbox step alone (to repeat it
+# many times on a loaded machine).
 set -uo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -113,6 +117,82 @@ awaitCentred() {
     done
 }
 
+# windowState: the game window's size and corner on the screen, and
+# "maximised" when the window manager has it so: WxH+X+Y[ maximised].
+windowState() {
+    local state
+    state=$(xprop -id "$WINDOW" _NET_WM_STATE 2>/dev/null)
+    xwininfo -id "$WINDOW" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d", w, h, x, y }'
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] && printf ' maximised'
+    echo
+}
+
+# backAsBefore KEY STATE: KEY to fullscreen and KEY back, and the window is
+# where and as it was (STATE), showing level 0 as large as fits, and stays so.
+backAsBefore() {
+    local key=$1 before=$2 deadline now size
+    size=${before%%+*}
+    xdotool key "$key"
+    awaitCentred 30 "fullscreen after $key" 1920 1080 root
+    xdotool key "$key"
+    deadline=$(($(nowMs) + 30000))
+    while now=$(windowState); [[ $now != "$before" ]]; do
+        (($(nowMs) > deadline)) && fail "back from fullscreen ($key): the window is $now after 30 s, not $before"
+        sleep 0.05
+    done
+    awaitCentred 30 "the window again after $key" "${size%x*}" "${size#*x}"
+    now=$(windowState)
+    [[ $now == "$before" ]] || fail "back from fullscreen ($key): the window was $before, then became $now"
+}
+
+windowManagerStep() {
+    step "with a window manager (openbox): resized, moved, maximised; F11 and Alt+Return put it back as it was"
+    startWindowManager
+    SHOT_SCALE=2
+    startGame "$DATA" --scale 2
+    await 30 "play on level 0 at --scale 2" title0=1
+    # awaitSize WxH...: the window takes one of these sizes.
+    awaitSize() {
+        local deadline=$(($(nowMs) + 30000))
+        until [[ " $* " == *" $(windowSize) "* ]]; do
+            (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not $*"
+            sleep 0.05
+        done
+    }
+    xdotool windowsize "$WINDOW" 1000 800
+    awaitSize 1000x800
+    awaitCentred 30 "the window dragged to 1000x800" 1000 800
+    local placed maximised deadline size
+    timeout 30 xdotool windowmove --sync "$WINDOW" 200 150 || fail "the window did not move within 30 s"
+    placed=$(windowState)
+    echo "   placed at $placed"
+    [[ $placed == 1000x800+* && $placed != *maximised ]] || fail "the moved window is $placed"
+    backAsBefore alt+Return "$placed"
+    xdotool key super+Up
+    deadline=$(($(nowMs) + 30000))
+    until maximised=$(windowState); [[ $maximised == *maximised ]]; do
+        (($(nowMs) > deadline)) && fail "the window was not maximised within 30 s ($maximised)"
+        sleep 0.05
+    done
+    echo "   maximised to $maximised"
+    size=${maximised%%+*}
+    awaitCentred 30 "the maximised window" "${size%x*}" "${size#*x}"
+    # Settled: a maximised window the game put at another size would be
+    # unmaximised by now.
+    maximised=$(windowState)
+    backAsBefore F11 "$maximised"
+    pressEscAndExit
+}
+
+if [[ ${DESKTOP_E2E_STEP:-} == window-manager ]]; then
+    startX
+    markTitle title0 "$DATA" 0
+    windowManagerStep
+    echo "PASS"
+    exit 0
+fi
+
 step "--help and --version print and end with 0, without a display"
 run --help
 ((STATUS == 0)) || fail "--help: status $STATUS"
@@ -211,58 +291,17 @@ startGame "$DATA" --fullscreen
 awaitCentred 30 "--fullscreen" 1920 1080 root
 pressEscAndExit
 
-step "with a window manager (openbox): resized, maximised, F11 and Alt+Return"
-startWindowManager
-SHOT_SCALE=2
-startGame "$DATA" --scale 2
-await 30 "play on level 0 at --scale 2" title0=1
-# awaitSize WxH...: the window takes one of these sizes.
-awaitSize() {
-    local deadline=$(($(nowMs) + 30000))
-    until [[ " $* " == *" $(windowSize) "* ]]; do
-        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not $*"
-        sleep 0.05
-    done
-}
-xdotool windowsize "$WINDOW" 1000 800
-awaitSize 1000x800
-awaitCentred 30 "the window dragged to 1000x800" 1000 800
-xdotool key super+Up
-deadline=$(($(nowMs) + 30000))
-while [[ $(windowSize) == 1000x800 ]]; do
-    (($(nowMs) > deadline)) && fail "the window was not maximised within 30 s"
-    sleep 0.05
-done
-maximised=$(windowSize)
-echo "   maximised to $maximised"
-awaitCentred 30 "the maximised window" "${maximised%x*}" "${maximised#*x}"
+step "F11 from --scale 1: the whole 1920x1080 screen, the frame 4x; F11 again: the 320x240 window"
+SHOT_SCALE=1
+startGame "$DATA" --scale 1
+[[ $(windowSize) == 320x240 ]] || fail "--scale 1: the window is $(windowSize), not 320x240"
+await 30 "play on level 0 at --scale 1" title0=1
 xdotool key F11
-awaitCentred 30 "fullscreen after F11" 1920 1080 root
-# Back from fullscreen the window has its size again, centred by SDL, which
-# leaves no room for the title bar; then it is given one that lies in view.
-# A resize the window manager hands on while the game still settles its
-# window can be overtaken by the game's own, so it is asked again until the
-# window has it (at most 30 s).
-backInView() {
-    awaitSize "$1"
-    local deadline=$(($(nowMs) + 30000)) asked=0
-    until [[ $(windowSize) == 1600x900 ]]; do
-        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not 1600x900"
-        if (($(nowMs) > asked + 3000)); then
-            xdotool windowsize "$WINDOW" 1600 900
-            asked=$(nowMs)
-        fi
-        sleep 0.05
-    done
-}
+awaitCentred 30 "fullscreen from --scale 1" 1920 1080 root
 xdotool key F11
-backInView "$maximised"
-awaitCentred 30 "the window again after F11" 1600 900
-xdotool key alt+Return
-awaitCentred 30 "fullscreen after Alt+Return" 1920 1080 root
-xdotool key alt+Return
-backInView 1600x900
-awaitCentred 30 "the window again after Alt+Return" 1600 900
+awaitCentred 30 "the --scale 1 window again" 320 240
 pressEscAndExit
+
+windowManagerStep
 
 echo "PASS"
