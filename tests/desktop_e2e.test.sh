@@ -210,20 +210,58 @@ refused "a second level file" "b.txt" a.txt b.txt
 refused "a data folder that does not exist" "$WORK/nowhere" --data "$WORK/nowhere"
 
 step "no display: a message and status 1, not a text-mode game in the terminal"
-STATUS=0
-(cd "$DATA" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$GAME") \
-    >"$WORK/run.out" 2>"$WORK/run.err" </dev/null || STATUS=$?
-((STATUS == 1)) || fail "without a display: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
-[[ $(head -n 1 "$WORK/run.err") == "rollaway: no display: "* ]] || fail "without a display: $(head -c 300 "$WORK/run.err")"
-[[ ! -s $WORK/run.out ]] || fail "without a display, the game wrote to standard output: $(head -c 300 "$WORK/run.out")"
+# noDisplay WHAT VAR...: the game in data/ with these variables set empty and
+# the other two of DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset.
+noDisplay() {
+    local what=$1 unset=() name
+    shift
+    for name in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; do
+        [[ " $* " == *" $name "* ]] || unset+=(-u "$name")
+    done
+    STATUS=0
+    (cd "$DATA" && exec env "${unset[@]}" "${@/%/=}" timeout 20 "$GAME") \
+        >"$WORK/run.out" 2>"$WORK/run.err" </dev/null || STATUS=$?
+    ((STATUS == 1)) || fail "$what: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
+    [[ $(head -n 1 "$WORK/run.err") == "rollaway: no display: "* ]] || fail "$what: $(head -c 300 "$WORK/run.err")"
+    [[ ! -s $WORK/run.out ]] || fail "$what: the game wrote to standard output: $(head -c 300 "$WORK/run.out")"
+}
+noDisplay "without a display"
+noDisplay "DISPLAY= (empty)" DISPLAY
+noDisplay "all three empty" DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-step "missing files: the message and where to point the game"
-mkdir "$WORK/empty"
-(cd "$WORK/empty" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 20 "$GAME") 2>"$WORK/run.err" >/dev/null
-status=$?
-((status == 1)) || fail "in an empty folder: status $status, not 1"
-[[ $(sed -n 1p "$WORK/run.err") == "Unable to load texture17.bmp: "* ]] || fail "first line: $(sed -n 1p "$WORK/run.err")"
-sed -n 2p "$WORK/run.err" | grep -qF -- "--data DIR" || fail "no hint on the second line: $(cat "$WORK/run.err")"
+step "no level0.txt where it starts (an empty folder, the source tree's root): said before any window"
+# A video driver that does not exist: a game that went on would say so.
+# nothingHere WHAT FOLDER GAME IMAGES: the game, run in FOLDER, says there is no
+# level0.txt there and that it looked for the images there and elsewhere,
+# found in IMAGES (or "none"), with a hint on where to run it.
+nothingHere() {
+    local what=$1 folder=$2 game=$3 images=$4 here
+    here=$(cd "$folder" && pwd -P)
+    STATUS=0
+    (cd "$folder" && exec env SDL_VIDEODRIVER=nosuchdriver timeout 20 "$game") >"$WORK/run.out" 2>"$WORK/run.err" ||
+        STATUS=$?
+    ((STATUS == 1)) || fail "$what: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
+    [[ $(sed -n 1p "$WORK/run.err") == "rollaway: no level0.txt in the working folder '$here'" ]] ||
+        fail "$what: first line: $(cat "$WORK/run.err")"
+    local looked="rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in '$here' and "
+    [[ $(sed -n 2p "$WORK/run.err") == "$looked"* ]] || fail "$what: second line: $(cat "$WORK/run.err")"
+    if [[ $images == none ]]; then
+        sed -n 2p "$WORK/run.err" | grep -q ": found in none of them$" || fail "$what: found: $(cat "$WORK/run.err")"
+        sed -n 3p "$WORK/run.err" | grep -qF -- "--data DIR" || fail "$what: no hint: $(cat "$WORK/run.err")"
+    else
+        sed -n 2p "$WORK/run.err" | grep -qF ": found in '$images'" || fail "$what: found: $(cat "$WORK/run.err")"
+        [[ $(sed -n 3p "$WORK/run.err") == "The game's own levels are in '$images': run rollaway there, or pass --data DIR." ]] ||
+            fail "$what: no hint: $(cat "$WORK/run.err")"
+    fi
+    ! grep -q "Unable to" "$WORK/run.err" || fail "$what: the game went on: $(cat "$WORK/run.err")"
+}
+mkdir "$WORK/empty" "$WORK/lonely"
+sourceData=$(cd "$DATA" && pwd -P)
+nothingHere "an empty folder" "$WORK/empty" "$GAME" "$sourceData"
+nothingHere "the source tree's root" "$SRC" "$GAME" "$sourceData"
+# A copy of the game away from any source tree or installed data.
+cp "$GAME" "$WORK/lonely/rollaway"
+nothingHere "a copy of the game with no data anywhere" "$WORK/empty" "$WORK/lonely/rollaway" none
 
 startX
 markTitle title0 "$DATA" 0
