@@ -120,23 +120,25 @@ void useImagesOf(const char* folder, const char* whyNone)
     }
 }
 
-// The folders besides the working one where the game looks for images, as
-// the player would look them up: real paths, each once, quoted.
-std::string imageFoldersText(const std::string& skip)
+// The folders where the game looks for images (start first), as the player
+// would look them up: real paths, each once, quoted, as "'a', 'b' and 'c'".
+std::string imageFoldersText(const std::string& start)
 {
-    std::vector<std::string> seen;
-    std::string text;
+    std::vector<std::string> shown;
+    if (!start.empty())
+        shown.push_back(start);
     for (const std::string& folder : imageFolders()) {
         char resolved[PATH_MAX];
-        const std::string shown = realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
-        bool again = shown == skip;
-        for (const std::string& s : seen)
-            again = again || s == shown;
-        if (again)
-            continue;
-        seen.push_back(shown);
-        text += (text.empty() ? "'" : ", '") + shown + "'";
+        const std::string path = realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+        bool again = false;
+        for (const std::string& s : shown)
+            again = again || s == path;
+        if (!again)
+            shown.push_back(path);
     }
+    std::string text;
+    for (size_t i = 0; i < shown.size(); ++i)
+        text += (i == 0 ? "'" : i + 1 == shown.size() ? " and '" : ", '") + shown[i] + "'";
     return text;
 }
 
@@ -145,7 +147,7 @@ std::string imageFoldersText(const std::string& skip)
 std::string noImages(const std::string& data)
 {
     const std::string none = "no texture17.bmp, tiles2.bmp and font.bmp ";
-    const std::string others = imageFoldersText(currentFolder());
+    const std::string others = imageFolders().empty() ? "" : imageFoldersText("");
     const std::string elsewhere = others.empty() ? ", and no installed game's images to use instead"
                                                  : ", nor where the game looks for its own (" + others + ")";
     if (data.empty())
@@ -320,12 +322,11 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             // Nothing to play here, and no installed game to play instead:
             // said before any window opens.
             const std::string here = currentFolder();
-            const std::string others = imageFoldersText(here);
             const char* found = holdsImages(".") ? here.c_str() : imagesFolder();
+            const std::string outcome = found ? "found in '" + std::string(found) + "'" : "found in none of them";
             std::fprintf(stderr, "rollaway: no level0.txt in the working folder '%s'\n", here.c_str());
-            std::fprintf(stderr, "rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in '%s'%s%s: %s\n",
-                         here.c_str(), others.empty() ? "" : " and ", others.c_str(),
-                         found ? ("found in '" + std::string(found) + "'").c_str() : "found in none of them");
+            std::fprintf(stderr, "rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in %s: %s\n",
+                         imageFoldersText(here).c_str(), outcome.c_str());
             if (found && access((std::string(found) + "/level0.txt").c_str(), R_OK) == 0)
                 std::fprintf(stderr, "The game's own levels are in '%s': run rollaway there, or pass --data DIR.\n",
                              found);
