@@ -46,9 +46,9 @@ TEST(AskedSizes, OnlyAnAnswerToAnOvertakenRequestIsOutOfDate)
     for (const Case& c : cases) {
         AskedSizes sizes;
         for (const auto& size : c.asked)
-            sizes.asked(size.first, size.second);
+            noteAskedSize(sizes, size.first, size.second);
         for (const Report& r : c.reports)
-            EXPECT_EQ(sizes.outdated(r.w, r.h), r.outdated) << c.what << ": " << r.w << "x" << r.h;
+            EXPECT_EQ(sizeOutdated(sizes, r.w, r.h), r.outdated) << c.what << ": " << r.w << "x" << r.h;
     }
 }
 
@@ -58,10 +58,10 @@ TEST(AskedSizes, ManyUnansweredRequestsKeepTheLatest)
 {
     AskedSizes sizes;
     for (int i = 0; i < 100; ++i)
-        sizes.asked(320 + i, 240 + i);
-    EXPECT_FALSE(sizes.outdated(320, 240)) << "long forgotten";
-    EXPECT_TRUE(sizes.outdated(320 + 97, 240 + 97));
-    EXPECT_FALSE(sizes.outdated(320 + 99, 240 + 99));
+        noteAskedSize(sizes, 320 + i, 240 + i);
+    EXPECT_FALSE(sizeOutdated(sizes, 320, 240)) << "long forgotten";
+    EXPECT_TRUE(sizeOutdated(sizes, 320 + 97, 240 + 97));
+    EXPECT_FALSE(sizeOutdated(sizes, 320 + 99, 240 + 99));
 }
 
 } // namespace

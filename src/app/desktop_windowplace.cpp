@@ -121,7 +121,7 @@ int SDLCALL dropOutdatedResizes(const SDL_Event* event)
         // (SDL takes any window's ConfigureNotify for a resize.)
         if (x.type == ConfigureNotify)
             lastOutdated = x.xconfigure.window == managedWindow &&
-                           askedSizes.outdated(x.xconfigure.width, x.xconfigure.height);
+                           sizeOutdated(askedSizes, x.xconfigure.width, x.xconfigure.height);
         return 0;
     }
     if (event->type == SDL_VIDEORESIZE && lastOutdated) {
@@ -133,33 +133,27 @@ int SDLCALL dropOutdatedResizes(const SDL_Event* event)
 
 } // namespace
 
-void AskedSizes::asked(int w, int h)
+void noteAskedSize(AskedSizes& asked, int w, int h)
 {
-    if (count == MOST) {
-        for (int i = 1; i < MOST; ++i) {
-            sizes[i - 1][0] = sizes[i][0];
-            sizes[i - 1][1] = sizes[i][1];
-        }
-        --count;
+    if (asked.count == ASKED_SIZES_KEPT) {
+        std::memmove(asked.sizes[0], asked.sizes[1], sizeof asked.sizes[0] * (ASKED_SIZES_KEPT - 1));
+        --asked.count;
     }
-    sizes[count][0] = w;
-    sizes[count][1] = h;
-    ++count;
+    asked.sizes[asked.count][0] = w;
+    asked.sizes[asked.count][1] = h;
+    ++asked.count;
 }
 
-bool AskedSizes::outdated(int w, int h)
+bool sizeOutdated(AskedSizes& asked, int w, int h)
 {
-    for (int i = 0; i < count; ++i) {
-        if (sizes[i][0] != w || sizes[i][1] != h)
+    for (int i = 0; i < asked.count; ++i) {
+        if (asked.sizes[i][0] != w || asked.sizes[i][1] != h)
             continue;
         // This one and all asked before it are answered.
-        const int left = count - (i + 1);
-        for (int k = 0; k < left; ++k) {
-            sizes[k][0] = sizes[i + 1 + k][0];
-            sizes[k][1] = sizes[i + 1 + k][1];
-        }
-        count = left;
-        return count > 0;
+        const int later = asked.count - (i + 1);
+        std::memmove(asked.sizes[0], asked.sizes[i + 1], sizeof asked.sizes[0] * later);
+        asked.count = later;
+        return later > 0;
     }
     // A size of the window manager's own (a maximised window, the player's
     // drag, or one it gave instead of the one asked): the game takes it.
@@ -179,7 +173,7 @@ void askedWindowSize(int w, int h)
         SDL_SetEventFilter(dropOutdatedResizes);
         filtering = true;
     }
-    askedSizes.asked(w, h);
+    noteAskedSize(askedSizes, w, h);
 }
 
 WindowPlace readWindowPlace()

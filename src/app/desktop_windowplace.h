@@ -22,18 +22,15 @@ void putWindowBack(const WindowPlace& place);
 // manager has not answered yet. The window manager answers in order, and
 // may lag behind: a size it reports while a later one the game asked is
 // still to come is already out of date.
-class AskedSizes {
-public:
-    void asked(int w, int h);
-    // The window manager reports the window at w x h: true when the game
-    // has since asked for another size, which is still to come.
-    bool outdated(int w, int h);
-
-private:
-    static const int MOST = 8;
+const int ASKED_SIZES_KEPT = 8;
+struct AskedSizes {
     int count = 0;
-    int sizes[MOST][2] = {};
+    int sizes[ASKED_SIZES_KEPT][2] = {};  // w, h of each; past the last kept the oldest goes
 };
+void noteAskedSize(AskedSizes& asked, int w, int h);
+// The window manager reports the window at w x h: true when the game has
+// since asked for another size, which is still to come.
+bool sizeOutdated(AskedSizes& asked, int w, int h);
 
 // Called after each mode set with the size the game asked of its window.
 // From then on a resize of the window that the game's own later mode
