@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <climits>
 
@@ -101,6 +102,31 @@ TEST(DataFolder, ImagesOfTheSourceTreeForABuildTreeProgram)
         GTEST_SKIP() << "the build folder is not in the source tree";
     ASSERT_NE(imagesFolder(), nullptr);
     EXPECT_EQ(std::string(imagesFolder()), source);
+}
+
+// A build made anywhere: its program, in the build folder, knows the source
+// tree's images; a copy of it anywhere else (installed) does not use them.
+TEST_F(InstallTree, ASourceTreeOnlyForTheProgramInItsBuildFolder)
+{
+    ASSERT_EQ(mkdir((root + "/build").c_str(), 0755), 0);
+    const std::string build = root + "/build";
+    const std::string source = "/the/source/data";
+    struct Case {
+        const char* what;
+        std::string program, installed;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"the build's own program", build + "/rollaway", "", {build + "/../data", source}},
+        {"the same, reached by another path", root + "/build/./rollaway", "", {root + "/build/./../data", source}},
+        {"an installed copy", root + "/games/rollaway", root + "/share/games/rollaway",
+         {root + "/share/games/rollaway", root + "/games/../data"}},
+        {"a copy without its data", root + "/games/rollaway", "", {root + "/games/../data"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(imageFoldersFor(c.program, c.installed, build, source), c.folders) << c.what;
+    EXPECT_EQ(imageFoldersFor(build + "/rollaway", "", "", ""), std::vector<std::string>{build + "/../data"})
+        << "a build that knows no source tree";
 }
 
 TEST(LevelFileFolder, LinksTheFileAsLevelZeroAndGoesAtExit)

@@ -8,8 +8,12 @@
 # fills a large screen by a whole scale, titled "rollaway", every frame pixel
 # a block; P freezes the picture dimmed and goes on; R starts the level again;
 # --data from another folder with --start and --scale 2; --fullscreen; the
-# hint when the files are missing; no display; with openbox, the window
-# resized and maximised, F11 and Alt+Return. Helpers: e2e_lib.sh.
+# hint when the files are missing; no display; F11 from --scale 1; with
+# openbox, the window resized, moved and maximised, and put back as it was
+# after F11 and Alt+Return. Helpers: e2e_lib.sh.
+#
+# DESKTOP_E2E_STEP=window-manager runs the openbox step alone (to repeat it
+# many times on a loaded machine).
 set -uo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -113,6 +117,82 @@ awaitCentred() {
     done
 }
 
+# windowState: the game window's size and corner on the screen, and
+# "maximised" when the window manager has it so: WxH+X+Y[ maximised].
+windowState() {
+    local state
+    state=$(xprop -id "$WINDOW" _NET_WM_STATE 2>/dev/null)
+    xwininfo -id "$WINDOW" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d", w, h, x, y }'
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] && printf ' maximised'
+    echo
+}
+
+# backAsBefore KEY STATE: KEY to fullscreen and KEY back, and the window is
+# where and as it was (STATE), showing level 0 as large as fits, and stays so.
+backAsBefore() {
+    local key=$1 before=$2 deadline now size
+    size=${before%%+*}
+    xdotool key "$key"
+    awaitCentred 30 "fullscreen after $key" 1920 1080 root
+    xdotool key "$key"
+    deadline=$(($(nowMs) + 30000))
+    while now=$(windowState); [[ $now != "$before" ]]; do
+        (($(nowMs) > deadline)) && fail "back from fullscreen ($key): the window is $now after 30 s, not $before"
+        sleep 0.05
+    done
+    awaitCentred 30 "the window again after $key" "${size%x*}" "${size#*x}"
+    now=$(windowState)
+    [[ $now == "$before" ]] || fail "back from fullscreen ($key): the window was $before, then became $now"
+}
+
+windowManagerStep() {
+    step "with a window manager (openbox): resized, moved, maximised; F11 and Alt+Return put it back as it was"
+    startWindowManager
+    SHOT_SCALE=2
+    startGame "$DATA" --scale 2
+    await 30 "play on level 0 at --scale 2" title0=1
+    # awaitSize WxH...: the window takes one of these sizes.
+    awaitSize() {
+        local deadline=$(($(nowMs) + 30000))
+        until [[ " $* " == *" $(windowSize) "* ]]; do
+            (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not $*"
+            sleep 0.05
+        done
+    }
+    xdotool windowsize "$WINDOW" 1000 800
+    awaitSize 1000x800
+    awaitCentred 30 "the window dragged to 1000x800" 1000 800
+    local placed maximised deadline size
+    timeout 30 xdotool windowmove --sync "$WINDOW" 200 150 || fail "the window did not move within 30 s"
+    placed=$(windowState)
+    echo "   placed at $placed"
+    [[ $placed == 1000x800+* && $placed != *maximised ]] || fail "the moved window is $placed"
+    backAsBefore alt+Return "$placed"
+    xdotool key super+Up
+    deadline=$(($(nowMs) + 30000))
+    until maximised=$(windowState); [[ $maximised == *maximised ]]; do
+        (($(nowMs) > deadline)) && fail "the window was not maximised within 30 s ($maximised)"
+        sleep 0.05
+    done
+    echo "   maximised to $maximised"
+    size=${maximised%%+*}
+    awaitCentred 30 "the maximised window" "${size%x*}" "${size#*x}"
+    # Settled: a maximised window the game put at another size would be
+    # unmaximised by now.
+    maximised=$(windowState)
+    backAsBefore F11 "$maximised"
+    pressEscAndExit
+}
+
+if [[ ${DESKTOP_E2E_STEP:-} == window-manager ]]; then
+    startX
+    markTitle title0 "$DATA" 0
+    windowManagerStep
+    echo "PASS"
+    exit 0
+fi
+
 step "--help and --version print and end with 0, without a display"
 run --help
 ((STATUS == 0)) || fail "--help: status $STATUS"
@@ -130,20 +210,58 @@ refused "a second level file" "b.txt" a.txt b.txt
 refused "a data folder that does not exist" "$WORK/nowhere" --data "$WORK/nowhere"
 
 step "no display: a message and status 1, not a text-mode game in the terminal"
-STATUS=0
-(cd "$DATA" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$GAME") \
-    >"$WORK/run.out" 2>"$WORK/run.err" </dev/null || STATUS=$?
-((STATUS == 1)) || fail "without a display: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
-[[ $(head -n 1 "$WORK/run.err") == "rollaway: no display: "* ]] || fail "without a display: $(head -c 300 "$WORK/run.err")"
-[[ ! -s $WORK/run.out ]] || fail "without a display, the game wrote to standard output: $(head -c 300 "$WORK/run.out")"
+# noDisplay WHAT VAR...: the game in data/ with these variables set empty and
+# the other two of DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset.
+noDisplay() {
+    local what=$1 unset=() name
+    shift
+    for name in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; do
+        [[ " $* " == *" $name "* ]] || unset+=(-u "$name")
+    done
+    STATUS=0
+    (cd "$DATA" && exec env "${unset[@]}" "${@/%/=}" timeout 20 "$GAME") \
+        >"$WORK/run.out" 2>"$WORK/run.err" </dev/null || STATUS=$?
+    ((STATUS == 1)) || fail "$what: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
+    [[ $(head -n 1 "$WORK/run.err") == "rollaway: no display: "* ]] || fail "$what: $(head -c 300 "$WORK/run.err")"
+    [[ ! -s $WORK/run.out ]] || fail "$what: the game wrote to standard output: $(head -c 300 "$WORK/run.out")"
+}
+noDisplay "without a display"
+noDisplay "DISPLAY= (empty)" DISPLAY
+noDisplay "all three empty" DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-step "missing files: the message and where to point the game"
-mkdir "$WORK/empty"
-(cd "$WORK/empty" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 20 "$GAME") 2>"$WORK/run.err" >/dev/null
-status=$?
-((status == 1)) || fail "in an empty folder: status $status, not 1"
-[[ $(sed -n 1p "$WORK/run.err") == "Unable to load texture17.bmp: "* ]] || fail "first line: $(sed -n 1p "$WORK/run.err")"
-sed -n 2p "$WORK/run.err" | grep -qF -- "--data DIR" || fail "no hint on the second line: $(cat "$WORK/run.err")"
+step "no level0.txt where it starts (an empty folder, the source tree's root): said before any window"
+# A video driver that does not exist: a game that went on would say so.
+# nothingHere WHAT FOLDER GAME IMAGES: the game, run in FOLDER, says there is no
+# level0.txt there and that it looked for the images there and elsewhere,
+# found in IMAGES (or "none"), with a hint on where to run it.
+nothingHere() {
+    local what=$1 folder=$2 game=$3 images=$4 here
+    here=$(cd "$folder" && pwd -P)
+    STATUS=0
+    (cd "$folder" && exec env SDL_VIDEODRIVER=nosuchdriver timeout 20 "$game") >"$WORK/run.out" 2>"$WORK/run.err" ||
+        STATUS=$?
+    ((STATUS == 1)) || fail "$what: status $STATUS, not 1 ($(head -c 300 "$WORK/run.err"))"
+    [[ $(sed -n 1p "$WORK/run.err") == "rollaway: no level0.txt in the working folder '$here'" ]] ||
+        fail "$what: first line: $(cat "$WORK/run.err")"
+    local looked="rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in '$here' and "
+    [[ $(sed -n 2p "$WORK/run.err") == "$looked"* ]] || fail "$what: second line: $(cat "$WORK/run.err")"
+    if [[ $images == none ]]; then
+        sed -n 2p "$WORK/run.err" | grep -q ": found in none of them$" || fail "$what: found: $(cat "$WORK/run.err")"
+        sed -n 3p "$WORK/run.err" | grep -qF -- "--data DIR" || fail "$what: no hint: $(cat "$WORK/run.err")"
+    else
+        sed -n 2p "$WORK/run.err" | grep -qF ": found in '$images'" || fail "$what: found: $(cat "$WORK/run.err")"
+        [[ $(sed -n 3p "$WORK/run.err") == "The game's own levels are in '$images': run rollaway there, or pass --data DIR." ]] ||
+            fail "$what: no hint: $(cat "$WORK/run.err")"
+    fi
+    ! grep -q "Unable to" "$WORK/run.err" || fail "$what: the game went on: $(cat "$WORK/run.err")"
+}
+mkdir "$WORK/empty" "$WORK/lonely"
+sourceData=$(cd "$DATA" && pwd -P)
+nothingHere "an empty folder" "$WORK/empty" "$GAME" "$sourceData"
+nothingHere "the source tree's root" "$SRC" "$GAME" "$sourceData"
+# A copy of the game away from any source tree or installed data.
+cp "$GAME" "$WORK/lonely/rollaway"
+nothingHere "a copy of the game with no data anywhere" "$WORK/empty" "$WORK/lonely/rollaway" none
 
 startX
 markTitle title0 "$DATA" 0
@@ -211,58 +329,17 @@ startGame "$DATA" --fullscreen
 awaitCentred 30 "--fullscreen" 1920 1080 root
 pressEscAndExit
 
-step "with a window manager (openbox): resized, maximised, F11 and Alt+Return"
-startWindowManager
-SHOT_SCALE=2
-startGame "$DATA" --scale 2
-await 30 "play on level 0 at --scale 2" title0=1
-# awaitSize WxH...: the window takes one of these sizes.
-awaitSize() {
-    local deadline=$(($(nowMs) + 30000))
-    until [[ " $* " == *" $(windowSize) "* ]]; do
-        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not $*"
-        sleep 0.05
-    done
-}
-xdotool windowsize "$WINDOW" 1000 800
-awaitSize 1000x800
-awaitCentred 30 "the window dragged to 1000x800" 1000 800
-xdotool key super+Up
-deadline=$(($(nowMs) + 30000))
-while [[ $(windowSize) == 1000x800 ]]; do
-    (($(nowMs) > deadline)) && fail "the window was not maximised within 30 s"
-    sleep 0.05
-done
-maximised=$(windowSize)
-echo "   maximised to $maximised"
-awaitCentred 30 "the maximised window" "${maximised%x*}" "${maximised#*x}"
+step "F11 from --scale 1: the whole 1920x1080 screen, the frame 4x; F11 again: the 320x240 window"
+SHOT_SCALE=1
+startGame "$DATA" --scale 1
+[[ $(windowSize) == 320x240 ]] || fail "--scale 1: the window is $(windowSize), not 320x240"
+await 30 "play on level 0 at --scale 1" title0=1
 xdotool key F11
-awaitCentred 30 "fullscreen after F11" 1920 1080 root
-# Back from fullscreen the window has its size again, centred by SDL, which
-# leaves no room for the title bar; then it is given one that lies in view.
-# A resize the window manager hands on while the game still settles its
-# window can be overtaken by the game's own, so it is asked again until the
-# window has it (at most 30 s).
-backInView() {
-    awaitSize "$1"
-    local deadline=$(($(nowMs) + 30000)) asked=0
-    until [[ $(windowSize) == 1600x900 ]]; do
-        (($(nowMs) > deadline)) && fail "the window is $(windowSize) after 30 s, not 1600x900"
-        if (($(nowMs) > asked + 3000)); then
-            xdotool windowsize "$WINDOW" 1600 900
-            asked=$(nowMs)
-        fi
-        sleep 0.05
-    done
-}
+awaitCentred 30 "fullscreen from --scale 1" 1920 1080 root
 xdotool key F11
-backInView "$maximised"
-awaitCentred 30 "the window again after F11" 1600 900
-xdotool key alt+Return
-awaitCentred 30 "fullscreen after Alt+Return" 1920 1080 root
-xdotool key alt+Return
-backInView 1600x900
-awaitCentred 30 "the window again after Alt+Return" 1600 900
+awaitCentred 30 "the --scale 1 window again" 320 240
 pressEscAndExit
+
+windowManagerStep
 
 echo "PASS"

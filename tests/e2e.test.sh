@@ -196,9 +196,15 @@ expectFailure() {
 }
 expectFailure "a video driver that does not exist" "$DATA" "Unable to init SDL: " SDL_VIDEODRIVER=nosuchdriver
 mkdir "$WORK/empty"
-expectFailure "a folder without the images" "$WORK/empty" "Unable to load texture17.bmp"
 mkdir "$WORK/nolevels"
 cp "$DATA/texture17.bmp" "$DATA/tiles2.bmp" "$DATA/font.bmp" "$WORK/nolevels/"
-expectFailure "a folder without level files" "$WORK/nolevels" "Unable to open level0.txt"
+if grep -q '^ROLLAWAY_PLATFORM:STRING=desktop$' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+    # The desktop build looks before it opens a window (desktop_e2e has the rest).
+    expectFailure "a folder without the game's files" "$WORK/empty" "rollaway: no level0.txt in the working folder"
+    expectFailure "a folder without level files" "$WORK/nolevels" "rollaway: no level0.txt in the working folder"
+else
+    expectFailure "a folder without the images" "$WORK/empty" "Unable to load texture17.bmp"
+    expectFailure "a folder without level files" "$WORK/nolevels" "Unable to open level0.txt"
+fi
 
 echo "PASS"

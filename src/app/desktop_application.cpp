@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "../game/hint.h"
 #include "../level/level.h"
@@ -119,11 +120,36 @@ void useImagesOf(const char* folder, const char* whyNone)
     }
 }
 
-// Why no images can be used: none in the folder, and none installed.
+// The folders where the game looks for images (start first), as the player
+// would look them up: real paths, each once, quoted, as "'a', 'b' and 'c'".
+std::string imageFoldersText(const std::string& start)
+{
+    std::vector<std::string> shown;
+    if (!start.empty())
+        shown.push_back(start);
+    for (const std::string& folder : imageFolders()) {
+        char resolved[PATH_MAX];
+        const std::string path = realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+        bool again = false;
+        for (const std::string& s : shown)
+            again = again || s == path;
+        if (!again)
+            shown.push_back(path);
+    }
+    std::string text;
+    for (size_t i = 0; i < shown.size(); ++i)
+        text += (i == 0 ? "'" : i + 1 == shown.size() ? " and '" : ", '") + shown[i] + "'";
+    return text;
+}
+
+// Why no images can be used: none in the folder, and none where the game
+// keeps its own.
 std::string noImages(const std::string& data)
 {
     const std::string none = "no texture17.bmp, tiles2.bmp and font.bmp ";
-    const std::string elsewhere = ", and no installed game's images to use instead";
+    const std::string others = imageFolders().empty() ? "" : imageFoldersText("");
+    const std::string elsewhere = others.empty() ? ", and no installed game's images to use instead"
+                                                 : ", nor where the game looks for its own (" + others + ")";
     if (data.empty())
         return none + "in the working folder" + elsewhere + "; run it where they are, or pass --data DIR";
     return none + "in the data folder '" + data + "' (given with --data)" + elsewhere +
@@ -288,16 +314,26 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             useImagesOf(imagesFolder(), noImages(data).c_str());
         }
     } else if (!holdsGameFiles()) {
-        if (access("level0.txt", R_OK) == 0 && imagesFolder()) {
+        const char* installed = installedDataFolder();
+        if (access("level0.txt", R_OK) == 0) {
             // A level maker's folder: its levels, the installed images.
             levelFolder = currentFolder();
-            useImagesOf(imagesFolder(), "");
-        } else {
-            // Started elsewhere: an installed game knows where its files are.
-            const char* installed = installedDataFolder();
-            if (installed && chdir(installed) != 0) {
-                // Stay; the game's own message names the file it could not find.
-            }
+            useImagesOf(imagesFolder(), noImages(data).c_str());
+        } else if (!installed || chdir(installed) != 0) {
+            // Nothing to play here, and no installed game to play instead:
+            // said before any window opens.
+            const std::string here = currentFolder();
+            const char* found = holdsImages(".") ? here.c_str() : imagesFolder();
+            const std::string outcome = found ? "found in '" + std::string(found) + "'" : "found in none of them";
+            std::fprintf(stderr, "rollaway: no level0.txt in the working folder '%s'\n", here.c_str());
+            std::fprintf(stderr, "rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in %s: %s\n",
+                         imageFoldersText(here).c_str(), outcome.c_str());
+            if (found && access((std::string(found) + "/level0.txt").c_str(), R_OK) == 0)
+                std::fprintf(stderr, "The game's own levels are in '%s': run rollaway there, or pass --data DIR.\n",
+                             found);
+            else
+                printMissingFileHint();
+            std::exit(1);
         }
     }
     requireDisplay();

@@ -102,21 +102,59 @@ bool holdsImages(const std::string& folder)
     return true;
 }
 
+std::vector<std::string> imageFoldersFor(const std::string& programPath, const std::string& installed,
+                                         const std::string& buildFolder, const std::string& sourceData)
+{
+    std::vector<std::string> folders;
+    if (!installed.empty())
+        folders.push_back(installed);
+    const size_t slash = programPath.rfind('/');
+    if (slash == std::string::npos)
+        return folders;
+    const std::string programFolder = programPath.substr(0, slash);
+    folders.push_back(programFolder + "/../data");
+    // Only the build's own program knows where its source is: a copy
+    // installed anywhere else is on its own.
+    char here[PATH_MAX];
+    char build[PATH_MAX];
+    if (!buildFolder.empty() && !sourceData.empty() && realpath(programFolder.c_str(), here) &&
+        realpath(buildFolder.c_str(), build) && std::strcmp(here, build) == 0)
+        folders.push_back(sourceData);
+    return folders;
+}
+
+const std::vector<std::string>& imageFolders()
+{
+    static std::vector<std::string> folders;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        const char* installed = installedDataFolder();
+        // Compiled in for the build tree's program (cmake/Install.cmake).
+#if defined(ROLLAWAY_BUILD_FOLDER) && defined(ROLLAWAY_SOURCE_DATA)
+        const std::string buildFolder = ROLLAWAY_BUILD_FOLDER;
+        const std::string sourceData = ROLLAWAY_SOURCE_DATA;
+#else
+        const std::string buildFolder;
+        const std::string sourceData;
+#endif
+        folders = imageFoldersFor(programPath(), installed ? installed : "", buildFolder, sourceData);
+    }
+    return folders;
+}
+
 const char* imagesFolder()
 {
     static std::string folder;
     static bool looked = false;
     if (!looked) {
         looked = true;
-        const char* installed = installedDataFolder();
-        const std::string self = programPath();
-        const size_t slash = self.rfind('/');
         char resolved[PATH_MAX];
-        if (installed && holdsImages(installed))
-            folder = installed;
-        else if (slash != std::string::npos && holdsImages(self.substr(0, slash) + "/../data") &&
-                 realpath((self.substr(0, slash) + "/../data").c_str(), resolved))
-            folder = resolved;
+        for (const std::string& candidate : imageFolders())
+            if (holdsImages(candidate) && realpath(candidate.c_str(), resolved)) {
+                folder = resolved;
+                break;
+            }
     }
     return folder.empty() ? nullptr : folder.c_str();
 }

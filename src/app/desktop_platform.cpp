@@ -10,6 +10,7 @@
 #include "desktop_options.h"
 #include "desktop_scale.h"
 #include "desktop_window.h"
+#include "desktop_windowplace.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
@@ -40,6 +41,8 @@ int windowW = 0;
 int windowH = 0;
 int desktopW = -1;
 int desktopH = -1;
+// Where the window was before fullscreen, to put it back there.
+WindowPlace placeBefore;
 // An Alt+Return's release is not the Return that asks for the next level.
 bool swallowReturnUp = false;
 
@@ -179,6 +182,7 @@ bool setMode(bool full, int w, int h)
     if (!next)
         return false;
     window = next;
+    askedWindowSize(window->w, window->h);
     fullscreenNow = full;
     // --fullscreen keeps to a smaller --scale given with it; F11 and a
     // window given a new size take the largest scale that fits.
@@ -212,22 +216,28 @@ void toggleFullscreen()
     int w = windowW;
     int h = windowH;
     if (!fullscreenNow) {
+        placeBefore = readWindowPlace();
         desktopSize(&w, &h);
         if (w < FRAME_W || h < FRAME_H) {
             w = 640;
             h = 480;
         }
     }
-    // Back from fullscreen, a window as large as the screen (a maximised
-    // one) would keep its old corner and reach past the screen: SDL centres
-    // it when asked to, unless the player placed it with SDL_VIDEO_WINDOW_POS.
-    const bool centre = fullscreenNow && !std::getenv("SDL_VIDEO_CENTERED") && !std::getenv("SDL_VIDEO_WINDOW_POS");
+    // Back from fullscreen the window goes where it was, maximised if it
+    // was. Where that is not known (a game started fullscreen), SDL centres
+    // it, unless the player placed it with SDL_VIDEO_WINDOW_POS: a window as
+    // large as the screen would otherwise keep its corner and reach past it.
+    const bool back = fullscreenNow;
+    const bool centre = back && !placeBefore.known && !std::getenv("SDL_VIDEO_CENTERED") &&
+                        !std::getenv("SDL_VIDEO_WINDOW_POS");
     if (centre)
         setenv("SDL_VIDEO_CENTERED", "1", 1);
     if (!setMode(!fullscreenNow, w, h))
         setMode(fullscreenNow, fullscreenNow ? w : windowW, fullscreenNow ? h : windowH);
     if (centre)
         unsetenv("SDL_VIDEO_CENTERED");
+    if (back && !fullscreenNow)
+        putWindowBack(placeBefore);
     pacing = false;
 }
 
@@ -313,6 +323,11 @@ SDL_Surface* openScreen()
     left = 0;
     top = 0;
     fullscreenNow = options.fullscreen;
+    placeBefore = WindowPlace();
+    // Read now, before any mode: fullscreen from the --scale 1 window needs it.
+    int w;
+    int h;
+    desktopSize(&w, &h);
     if (options.scale == 1 && !options.fullscreen) {
         // The window is the frame, drawn straight into as on the handset:
         // exactly the window the game always had, of a fixed size.
@@ -326,9 +341,6 @@ SDL_Surface* openScreen()
     if (!frame)
         return nullptr;
     SDL_FillRect(frame, nullptr, 0);
-    int w;
-    int h;
-    desktopSize(&w, &h);
     const int windowScale = options.scale > 0 ? options.scale : fitScale(w, h);
     windowW = FRAME_W * windowScale;
     windowH = FRAME_H * windowScale;
