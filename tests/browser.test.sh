@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The browser build in headless chromium (tests/browser/page.test.cjs).
+# The browser build in headless chromium (tests/browser/page.test.cjs,
+# controls.test.cjs and levels.test.cjs).
 #
 #   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
 #
@@ -47,6 +48,8 @@ rm -rf "$OUT"
 status=0
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM" || status=1
+# The phone's controls case by case, and leaving the page with keys held or paused.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/controls.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,21 @@
 #include "game/game.h"
 #include "game/hint.h"
 #include "play_moment.h"
+
+// The Screen tests' video driver leaves the last picture in a new mode, as
+// a driver may (SDL 1.2's own clears it): the game must clear around the
+// frame itself. Every other test gets SDL's mode as it is.
+static bool staleModes = false;
+
+extern "C" SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    using SetVideoMode = SDL_Surface* (*)(int, int, int, Uint32);
+    static const SetVideoMode sdl = reinterpret_cast<SetVideoMode>(dlsym(RTLD_NEXT, "SDL_SetVideoMode"));
+    SDL_Surface* surface = sdl(width, height, bpp, flags);
+    if (surface && staleModes)
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x80, 0x40, 0x20));
+    return surface;
+}
 
 namespace {
 
@@ -46,6 +62,9 @@ TEST(FitScale, LeavesRoomForPanels)
         {1920, 1080, 4}, {1366, 768, 3}, {2560, 1440, 5}, {3840, 2160, 8}, {1280, 800, 3},
         {640, 480, 1},   {800, 600, 2},  {1024, 768, 3},  {320, 240, 1},   {0, 0, 1},
         {2560, 1600, 6}, {1280, 720, 2},
+        // Where the width decides: a window exactly as wide as the screen
+        // would put its border past the edge.
+        {1280, 1024, 3}, {960, 1200, 2}, {640, 1024, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
@@ -388,6 +407,28 @@ TEST_P(Focus, LossPausesOnlyWhenItStaysAway)
     EXPECT_TRUE(passFor(1000));
 }
 
+// "A quarter of a second or more": 249 ms away still plays, 250 ms pauses.
+TEST_F(Focus, AwayAQuarterSecondToTheMillisecondPauses)
+{
+    struct Case {
+        int away;
+        bool pauses;
+    };
+    for (const Case c : {Case{249, false}, Case{250, true}}) {
+        if (gamePaused())
+            resumeGame();
+        open(1);
+        ASSERT_TRUE(pass());
+        pushFocus(0, SDL_APPINPUTFOCUS);
+        // This pass takes the loss, at its own time.
+        const int lost = clockValue;
+        ASSERT_TRUE(pass());
+        clockValue = lost + c.away;
+        ASSERT_TRUE(runDesktopPass());
+        EXPECT_EQ(gamePaused(), c.pauses) << c.away << " ms away";
+    }
+}
+
 TEST_F(Focus, PausedByALossGoesOnWithPAndStaysGoingWithoutAGain)
 {
     open(1);
@@ -473,8 +514,13 @@ TEST_F(Restart, InGoAndFallingStartsAgainInGetReadyNothing)
 
 TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
 {
+    // On level 1, where one step back too many is level 0, not a level that
+    // does not exist (which would fall back to level 0 anyway).
+    writeLevel(2, "S__E\n@20@Two@");
+    game.levelNumber = 1;
     press(SDLK_RIGHT);
     passUntil(PHASE_PLAYING);
+    ASSERT_STREQ(game.levelName, "One");
     press(SDLK_RIGHT);
     passUntil(PHASE_FINISHED);
     const int score = game.score;
@@ -485,8 +531,8 @@ TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
     ASSERT_TRUE(pass());
     ASSERT_TRUE(pass());
     EXPECT_EQ(game.phase, PHASE_GET_READY);
-    EXPECT_EQ(game.levelNumber, 0);
-    EXPECT_STREQ(game.levelName, "Zero");
+    EXPECT_EQ(game.levelNumber, 1);
+    EXPECT_STREQ(game.levelName, "One");
     EXPECT_EQ(game.score, score);
     // Return goes on to the next level as before.
     passUntil(PHASE_PLAYING);
@@ -495,20 +541,10 @@ TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
     release(SDLK_RETURN);
     ASSERT_TRUE(pass());
     ASSERT_TRUE(pass());
-    EXPECT_EQ(game.levelNumber, 1);
-    EXPECT_STREQ(game.levelName, "One");
-}
-
-TEST_F(Window, StartOptionPicksTheFirstLevel)
-{
-    writeLevel(2, "S_E\n@9@Two@");
-    open(1);
-    desktopOptions.startLevel = 2;
-    // runMainLoop's first step, without the loop.
-    game.levelNumber = desktopOptions.startLevel;
-    ASSERT_TRUE(pass());
+    EXPECT_EQ(game.levelNumber, 2);
     EXPECT_STREQ(game.levelName, "Two");
 }
+
 
 // The application object with a command line (nullptr-ended), in the test's
 // folder. Nothing on the heap: some of these end the process inside.
@@ -543,6 +579,25 @@ protected:
         AssetFolder::TearDown();
     }
 };
+
+// The command line's --start, read by the application object, and the real
+// main loop, left by an Esc queued before its first pass.
+TEST_F(Application, StartOptionPicksTheFirstLevel)
+{
+    writeLevel(2, "S_E\n@9@Two@");
+    const char* const args[] = {"--start", "2", "--scale", "1", "--fps", "0", nullptr};
+    makeApplication(args);
+    game.screen = openScreen();
+    ASSERT_NE(game.screen, nullptr) << SDL_GetError();
+    loadAssets();
+    SDL_Event esc = SDL_Event();
+    esc.type = SDL_KEYUP;
+    esc.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&esc), 0);
+    runMainLoop();
+    EXPECT_EQ(game.levelNumber, 2);
+    EXPECT_STREQ(game.levelName, "Two");
+}
 
 TEST_F(Application, DataChangesIntoTheFolder)
 {
@@ -657,6 +712,12 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         game.screen = nullptr;
+        staleModes = true;
+    }
+    void TearDown() override
+    {
+        staleModes = false;
+        Window::TearDown();
     }
     static void pushResize(int w, int h)
     {

@@ -186,6 +186,12 @@ EMSCRIPTEN_KEEPALIVE float rollawayBallX()
     return game.ballX;
 }
 
+// The directions the game holds: 1 left, 2 right, 4 up, 8 down.
+EMSCRIPTEN_KEEPALIVE int rollawayDirections()
+{
+    return (game.keyLeft ? 1 : 0) | (game.keyRight ? 2 : 0) | (game.keyUp ? 4 : 0) | (game.keyDown ? 8 : 0);
+}
+
 // With Module.heldClock set: one pass of the main loop at time ms; 0 once the
 // game asked to quit.
 EMSCRIPTEN_KEEPALIVE int rollawayRunPassAt(int ms)

@@ -1,5 +1,6 @@
-// What both browser tests need: their tally, the desktop's frames read from
-// BMP files, the canvas read back, and the page served on 127.0.0.1 alone.
+// What the browser tests need: their tally, the desktop's frames read from
+// BMP files, the canvas read back, the page served on 127.0.0.1 alone, waits
+// for a state of the page, and real touches.
 'use strict';
 
 const fs = require('fs');
@@ -97,4 +98,60 @@ function serve(folder) {
     return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-module.exports = { results, check, readBmp, countDifferences, canvasPixels, serve };
+// Waits, at most `timeout` ms, for fn to hold in the page; false (with a line
+// saying what it waited for) when it did not.
+async function waitFor(page, what, fn, arg, timeout = 10000) {
+    try {
+        await page.waitForFunction(fn, arg, { timeout });
+        return true;
+    } catch (error) {
+        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
+        return false;
+    }
+}
+
+// The same, for what must hold before the test can go on.
+async function mustWaitFor(page, what, fn, arg, timeout = 10000) {
+    if (!await waitFor(page, what, fn, arg, timeout))
+        throw new Error(`gave up waiting for ${what}`);
+}
+
+// Lets the page draw n animation frames: time for the game to have moved,
+// were it running. At most 20 s.
+function animationFrames(page, n) {
+    return page.evaluate(n => new Promise((resolve, reject) => {
+        let left = n;
+        const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+        setTimeout(() => reject(new Error(`waited 20 s for ${n} animation frames, ${left} still to come`)), 20000);
+    }), n);
+}
+
+// Real touches, sent through the browser's input pipeline.
+class Finger {
+    constructor(cdp) { this.cdp = cdp; }
+    async down(x, y) {
+        this.x = x;
+        this.y = y;
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    }
+    // Moves in steps, as a finger does.
+    async moveBy(dx, dy, steps = 4) {
+        for (let k = 1; k <= steps; ++k)
+            await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+                touchPoints: [{ x: this.x + dx * k / steps, y: this.y + dy * k / steps, id: 1 }] });
+        this.x += dx;
+        this.y += dy;
+    }
+    async up() {
+        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    async tap(x, y) {
+        await this.down(x, y);
+        await this.up();
+    }
+}
+
+module.exports = { results, check, readBmp, countDifferences, canvasPixels, serve, waitFor, mustWaitFor,
+                   animationFrames, Finger };
+

@@ -215,11 +215,14 @@ async function linkTable(context, origin, shipped) {
     // Just 64 KB plays; a byte more is refused before it is all unpacked.
     const padded = size => CORRIDOR + '\n'.repeat(size - CORRIDOR.length);
     const valid = zlib.deflateRawSync(Buffer.from(CORRIDOR));
+    const text = valid.toString('base64url');
     const cases = [
         { name: 'not base64url', hash: '#level=Zm9v*YmFy', says: 'not base64url' },
         { name: 'empty', hash: '#level=', says: 'not base64url' },
         { name: 'not deflate', hash: '#level=' + Buffer.from('plain words, not packed').toString('base64url'), says: 'not raw deflate' },
         { name: 'cut short', hash: '#level=' + valid.subarray(0, valid.length - 6).toString('base64url'), says: 'not raw deflate' },
+        // No base64 text is one letter more than a multiple of four long.
+        { name: '4k + 1 letters', hash: '#level=' + text.slice(0, 4 * Math.floor((text.length - 1) / 4) + 1), says: 'not base64url' },
         { name: 'more than 64 KB', hash: linkOf(padded(65537)), says: 'more than 64 KB' },
         { name: 'a bomb', hash: linkOf(Buffer.alloc(50 << 20, 0x5f)), says: 'more than 64 KB' },
         { name: 'no start cell', hash: linkOf(NO_START), says: 'cannot play', listed: NO_START },

@@ -21,10 +21,11 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { results, check, readBmp, countDifferences, canvasPixels, serve } = require('./common.cjs');
+const { results, check, readBmp, countDifferences, canvasPixels, serve, waitFor, mustWaitFor, animationFrames,
+        Finger } = require('./common.cjs');
 
 const [webDir, snapshot, dataDir, solution, outDir, chromiumPath] = process.argv.slice(2);
-if (!chromiumPath) {
+if (!chromiumPath && require.main === module) {
     console.error('usage: node page.test.cjs WEB_DIR SNAPSHOT DATA_DIR SOLUTION OUT_DIR CHROMIUM');
     process.exit(2);
 }
@@ -71,35 +72,6 @@ function watchErrors(page, errors) {
     page.on('pageerror', error => errors.push(error.message));
 }
 
-// Waits, at most `timeout` ms, for fn to hold in the page; false (with a line
-// saying what it waited for) when it did not.
-async function waitFor(page, what, fn, arg, timeout = 10000) {
-    try {
-        await page.waitForFunction(fn, arg, { timeout });
-        return true;
-    } catch (error) {
-        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
-        return false;
-    }
-}
-
-// The same, for what must hold before the test can go on.
-async function mustWaitFor(page, what, fn, arg, timeout = 10000) {
-    if (!await waitFor(page, what, fn, arg, timeout))
-        throw new Error(`gave up waiting for ${what}`);
-}
-
-// Lets the page draw n animation frames: time for the game to have moved,
-// were it running. At most 20 s.
-function animationFrames(page, n) {
-    return page.evaluate(n => new Promise((resolve, reject) => {
-        let left = n;
-        const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
-        requestAnimationFrame(next);
-        setTimeout(() => reject(new Error(`waited 20 s for ${n} animation frames, ${left} still to come`)), 20000);
-    }), n);
-}
-
 async function openGame(context, origin, heldClock, initScript) {
     const page = await context.newPage();
     if (heldClock)
@@ -122,31 +94,6 @@ function gameLoaded(page) {
     return mustWaitFor(page, 'the game to load and take the focus',
                        () => window.Module && Module.calledRun && document.activeElement === Module.canvas,
                        null, 20000);
-}
-
-// Real touches, sent through the browser's input pipeline.
-class Finger {
-    constructor(cdp) { this.cdp = cdp; }
-    async down(x, y) {
-        this.x = x;
-        this.y = y;
-        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
-    }
-    // Moves in steps, as a finger does.
-    async moveBy(dx, dy, steps = 4) {
-        for (let k = 1; k <= steps; ++k)
-            await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
-                touchPoints: [{ x: this.x + dx * k / steps, y: this.y + dy * k / steps, id: 1 }] });
-        this.x += dx;
-        this.y += dy;
-    }
-    async up() {
-        await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    }
-    async tap(x, y) {
-        await this.down(x, y);
-        await this.up();
-    }
 }
 
 async function centreOf(page, selector) {
@@ -337,10 +284,15 @@ async function playInRealTime(context, origin) {
     const stillByKey = await standsStill(page);
     check('P pauses the game: it stands still and says so', pausedByKey && stillByKey.still && (await showsPaused(page)),
           stillByKey.detail);
+    // R is taken while paused (the P after it goes on); had it asked for the
+    // level again, going on would show Get ready.
     await page.keyboard.press('r');
-    check('R does nothing to a paused game', (await gameState(page)).phase === PHASE.PLAYING);
     await page.keyboard.press('p');
-    check('P again goes on', await moves(page));
+    const goneOn = await moves(page);
+    const afterR = await gameState(page);
+    check('P again goes on', goneOn);
+    check('R does nothing to a paused game: going on, it plays on', afterR.phase === PHASE.PLAYING &&
+          afterR.level === 1, JSON.stringify(afterR));
     for (const key of ['r', 'Backspace']) {
         await inPhase(page, PHASE.PLAYING, 'play', 5000);
         const rolling = await gameState(page);
@@ -397,12 +349,24 @@ async function playInRealTime(context, origin) {
 // smaller than a thumb, the panel under it standing and beside it lying,
 // and nothing to scroll.
 async function checkPhoneLayout(page, width, height) {
+    // The page lays itself out again on the resize event; the check waits
+    // for that event at this size, and for the canvas at the scale it set.
+    await page.evaluate(([width, height]) => {
+        window.resizedTo = innerWidth === width && innerHeight === height ? [width, height] : null;
+        if (!window.watchingResize)
+            window.addEventListener('resize', () => { window.resizedTo = [innerWidth, innerHeight]; });
+        window.watchingResize = true;
+    }, [width, height]);
     await page.setViewportSize({ width, height });
-    const fits = await waitFor(page, `the game to fit ${width}x${height}`, () => {
+    const fits = await waitFor(page, `the game to fit ${width}x${height} at the scale the page set`, ([width, height]) => {
         const box = Module.canvas.getBoundingClientRect();
-        return box.right <= innerWidth && box.bottom <= innerHeight &&
+        const set = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--game-width'));
+        return window.resizedTo && window.resizedTo[0] === width && window.resizedTo[1] === height &&
+               innerWidth === width && innerHeight === height &&
+               Math.round(box.width * devicePixelRatio) === Math.round(set * devicePixelRatio) &&
+               box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight &&
                document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;
-    }, null, 5000);
+    }, [width, height], 5000);
     const layout = await page.evaluate(() => {
         const box = Module.canvas.getBoundingClientRect();
         const panel = document.getElementById('panel').getBoundingClientRect();
@@ -621,7 +585,7 @@ function block(context, server, blocked) {
     });
 }
 
-(async () => {
+async function main() {
     fs.mkdirSync(outDir, { recursive: true });
     checkSite(webDir);
     // The phone plays a copy, which the test builds anew.
@@ -652,4 +616,9 @@ function block(context, server, blocked) {
     }
     console.log(`browser: ${results.passed} passed, ${results.failed} failed`);
     process.exit(results.failed === 0 ? 0 : 1);
-})();
+}
+
+// The phone's layout step is also run alone, over and over (layout-loop.cjs).
+module.exports = { checkPhoneLayout, openGame, phoneStubs, PHASE };
+if (require.main === module)
+    main();
