@@ -23,9 +23,13 @@ namespace {
 // The frame in the canvas's byte order.
 Uint32 shownFrame[320 * 240];
 
-// For the page's frame rate and the time a pass takes.
+// For the page's frame rate and the time a pass takes, and its parts: the
+// update and paint (from the controls read to the frame drawn) and the show.
 int passesRun = 0;
 double passMilliseconds = 0.0;
+double paintMilliseconds = 0.0;
+double showMilliseconds = 0.0;
+double paintStart = 0.0;
 
 // Tests drive the game through a clock of their own (Module.heldClock).
 bool clockHeld = false;
@@ -133,6 +137,7 @@ bool runControlsAndPass()
         return pausedPass();
     pausedByPage = false;
     pausedFrameShown = false;
+    paintStart = emscripten_get_now();
     return runOneFrame();
 }
 
@@ -168,6 +173,18 @@ EMSCRIPTEN_KEEPALIVE int rollawayPassesRun()
 EMSCRIPTEN_KEEPALIVE double rollawayPassMilliseconds()
 {
     return passMilliseconds;
+}
+
+// Of every pass that drew a frame, held clock or not: the update and paint,
+// and the show (the benchmark's parts of a pass).
+EMSCRIPTEN_KEEPALIVE double rollawayPaintMilliseconds()
+{
+    return paintMilliseconds;
+}
+
+EMSCRIPTEN_KEEPALIVE double rollawayShowMilliseconds()
+{
+    return showMilliseconds;
 }
 
 // What the page's test reads of the game.
@@ -242,7 +259,10 @@ void prepareImage(SDL_Surface* image)
 
 void presentFrame()
 {
+    const double shown = emscripten_get_now();
+    paintMilliseconds += shown - paintStart;
     showFrame();
+    showMilliseconds += emscripten_get_now() - shown;
 }
 
 bool takePlatformEvent(const SDL_Event& event, bool&)
