@@ -14,6 +14,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../render/pixels.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
@@ -240,8 +241,10 @@ SDL_Surface* openScreen()
     SDL_RWFromFile("", "rb");
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
     SDL_ShowCursor(0);
-    if (screen && SDL_LockSurface(screen) == 0)
+    if (screen && SDL_LockSurface(screen) == 0) {
         std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * 240);
+        keepLocked(screen);
+    }
     return screen;
 }
 
@@ -250,6 +253,7 @@ void prepareImage(SDL_Surface* image)
     // The lock fills the pixels from the canvas once; it is never undone.
     if (SDL_LockSurface(image) < 0)
         return;
+    keepLocked(image);
     for (int y = 0; y < image->h; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch);
         for (int x = 0; x < image->w; ++x)

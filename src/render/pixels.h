@@ -75,6 +75,21 @@ void fillCircle(int cx, int cy, int r, Uint32 color);
 // Copies tile `index` of the tile sheet to the screen; the caller holds the screen locked.
 void drawTile(int x, int y, int index);
 
+// A surface its platform holds locked from the start for as long as it
+// lives (the browser's screen and images, whose memory is the game's only
+// while locked): locking it again cannot fail and changes nothing.
+void keepLocked(SDL_Surface* surface);
+// The platform lets go of a surface it kept locked (before freeing it).
+void endKeptLock(SDL_Surface* surface);
+bool lockKept(const SDL_Surface* surface);
+
+// SDL's must-lock test, less the surfaces kept locked: true when drawing
+// must lock the surface, and the lock may fail.
+inline bool mustLockNow(const SDL_Surface* surface)
+{
+    return SDL_MUSTLOCK(surface) && !lockKept(surface);
+}
+
 // True when a tile at (x, y) would show no pixel of the 320x240 frame: the
 // one test that rejects a tile off the screen.
 inline bool tileOutsideFrame(int x, int y)
