@@ -20,8 +20,10 @@
 // script is also played in the page and every 250 ms frame compared with
 // the desktop's, byte for byte.
 //
-//   node web_bench.cjs SITE_DIR SNAPSHOT DATA_DIR SOLUTIONS NATIVE_JSON OUT_DIR CHROMIUM
+//   node web_bench.cjs SITE_DIR[,SITE_DIR...] SNAPSHOT DATA_DIR SOLUTIONS NATIVE_JSON OUT_DIR CHROMIUM
 //
+// Several sites (builds of the page) are timed in the same run, a round of
+// each in turn, and each gets its own table.
 // NATIVE_JSON is Google Benchmark's JSON of rollaway_bench built without
 // SSE2 (frame/playing/levelN). Needs playwright-core (NODE_PATH).
 'use strict';
@@ -32,7 +34,8 @@ const path = require('path');
 const { serve } = require('../tests/browser/common.cjs');
 const { openLevel, replayLevel } = require('../tests/browser/replay.cjs');
 
-const [site, snapshot, dataDir, solutions, nativeJson, outDir, chromiumPath] = process.argv.slice(2);
+const [siteList, snapshot, dataDir, solutions, nativeJson, outDir, chromiumPath] = process.argv.slice(2);
+const sites = siteList.split(',');
 if (!chromiumPath) {
     console.error('usage: node web_bench.cjs SITE_DIR SNAPSHOT DATA_DIR SOLUTIONS NATIVE_JSON OUT_DIR CHROMIUM');
     process.exit(2);
@@ -116,73 +119,92 @@ async function tight(context, origin, bytes) {
     const native = nativeFrames(nativeJson);
     const levels = fs.readdirSync(dataDir).map(n => /^level(\d+)\.txt$/.exec(n)).filter(Boolean)
         .map(m => Number(m[1])).sort((a, b) => a - b);
-    const server = await serve(site);
-    const origin = `http://127.0.0.1:${server.address().port}`;
     const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
-    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
-    await context.route('**/*', route => {
-        const url = new URL(route.request().url());
-        return url.hostname === '127.0.0.1' || url.protocol === 'data:' ? route.continue() : route.abort();
-    });
+    // Each site in a context of its own, its own server; the rounds take
+    // the sites in turn, so that the machine's load falls on all alike.
+    const servers = [];
+    const runs = [];
+    for (const site of sites) {
+        const server = await serve(site);
+        servers.push(server);
+        const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+        await context.route('**/*', route => {
+            const url = new URL(route.request().url());
+            return url.hostname === '127.0.0.1' || url.protocol === 'data:' ? route.continue() : route.abort();
+        });
+        runs.push({ site, context, origin: `http://127.0.0.1:${server.address().port}`, rounds: [] });
+    }
     let failed = false;
     const f = v => v.toFixed(1).padStart(7);
     try {
-        console.log('microseconds per pass; native = frame/playing of the portable path, same run');
-        console.log('level |   60 Hz: pass   paint    show    rest | tight: pass   paint    show    rest | native | 60Hz/n tight/n');
         // Warm up: the optimised code is made while this plays.
-        {
-            const page = await openLevel(context, origin, fs.readFileSync(path.join(dataDir, 'level0.txt')), true);
+        for (const run of runs) {
+            const page = await openLevel(run.context, run.origin, fs.readFileSync(path.join(dataDir, 'level0.txt')), true);
             await page.evaluate(() => { for (let t = 0; t < 40000; t += 10) Module._rollawayRunPassAt(t); });
             await page.waitForTimeout(2000);
             await page.close();
         }
-        const rounds = [];
         for (let r = 0; r < ROUNDS; ++r) {
-            const round = {};
-            for (const n of levels) {
-                const bytes = fs.readFileSync(path.join(dataDir, `level${n}.txt`));
-                round[n] = { hz: await realTime(context, origin, bytes), tt: await tight(context, origin, bytes) };
+            for (const run of runs) {
+                const round = {};
+                for (const n of levels) {
+                    const bytes = fs.readFileSync(path.join(dataDir, `level${n}.txt`));
+                    round[n] = { hz: await realTime(run.context, run.origin, bytes),
+                                 tt: await tight(run.context, run.origin, bytes) };
+                }
+                run.rounds.push(round);
             }
-            rounds.push(round);
         }
         const median = values => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-        const mid = (n, which) => {
-            const out = {};
-            for (const key of Object.keys(rounds[0][n][which]))
-                out[key] = median(rounds.map(round => round[n][which][key]));
-            return out;
-        };
-        const sums = { hz: 0, tight: 0, n: 0 };
-        for (const n of levels) {
-            const hz = mid(n, 'hz');
-            const tt = mid(n, 'tt');
-            const nat = native[n];
-            console.log(`${String(n).padStart(5)} | ${f(hz.pass)} ${f(hz.paint)} ${f(hz.show)} ${f(hz.rest)} | ` +
-                        `${f(tt.pass)} ${f(tt.paint)} ${f(tt.show)} ${f(tt.rest)} | ${nat ? f(nat) : '      -'} | ` +
-                        `${nat ? (hz.pass / nat).toFixed(2).padStart(6) : '     -'} ${nat ? (tt.pass / nat).toFixed(2).padStart(6) : '     -'}` +
-                        (hz.passes < FRAMES * 0.9 ? `  (${hz.passes} passes in ${FRAMES} frames)` : ''));
-            sums.hz += hz.pass;
-            sums.tight += tt.pass;
-            ++sums.n;
-        }
-        console.log(`mean  | ${f(sums.hz / sums.n)}                         | ${f(sums.tight / sums.n)}`);
-        if (process.env.REPLAY === '1') {
-            let frames = 0;
+        for (const run of runs) {
+            const mid = (n, which) => {
+                const out = {};
+                for (const key of Object.keys(run.rounds[0][n][which]))
+                    out[key] = median(run.rounds.map(round => round[n][which][key]));
+                return out;
+            };
+            console.log(`${run.site}: microseconds per pass, median of ${ROUNDS} rounds; ` +
+                        'native = frame/playing of the portable path, same run');
+            console.log('level |   60 Hz: pass   paint    show    rest | tight: pass   paint    show    rest | native | 60Hz/n tight/n');
+            const sums = { hz: 0, tight: 0, n: 0 };
             for (const n of levels) {
-                if (!fs.existsSync(path.join(solutions, `level${n}.txt`)))
-                    continue;
-                const r = await replayLevel(context, origin, { snapshot, dataDir, solutions, outDir, number: n });
-                frames += r.count;
-                if (r.differing.length || r.errors.length) {
-                    failed = true;
-                    console.log(`level ${n}: ${r.differing.length} of ${r.count} frames differ ${r.differing.slice(0, 5).join(', ')} ${r.errors.join(' | ')}`);
-                }
+                const hz = mid(n, 'hz');
+                const tt = mid(n, 'tt');
+                const nat = native[n];
+                console.log(`${String(n).padStart(5)} | ${f(hz.pass)} ${f(hz.paint)} ${f(hz.show)} ${f(hz.rest)} | ` +
+                            `${f(tt.pass)} ${f(tt.paint)} ${f(tt.show)} ${f(tt.rest)} | ${nat ? f(nat) : '      -'} | ` +
+                            `${nat ? (hz.pass / nat).toFixed(2).padStart(6) : '     -'} ${nat ? (tt.pass / nat).toFixed(2).padStart(6) : '     -'}` +
+                            (hz.passes < FRAMES * 0.9 ? `  (${hz.passes} passes in ${FRAMES} frames)` : ''));
+                sums.hz += hz.pass;
+                sums.tight += tt.pass;
+                ++sums.n;
             }
-            console.log(`replays: ${frames} frames of ${levels.length} levels compared with the desktop's, ${failed ? 'SOME DIFFER' : 'all byte for byte'}`);
+            console.log(`mean  | ${f(sums.hz / sums.n)}                         | ${f(sums.tight / sums.n)}`);
+        }
+        if (process.env.REPLAY === '1') {
+            for (const run of runs) {
+                let frames = 0;
+                let differ = false;
+                for (const n of levels) {
+                    if (!fs.existsSync(path.join(solutions, `level${n}.txt`)))
+                        continue;
+                    const r = await replayLevel(run.context, run.origin, { snapshot, dataDir, solutions, outDir, number: n });
+                    frames += r.count;
+                    if (r.differing.length || r.errors.length) {
+                        differ = true;
+                        console.log(`${run.site} level ${n}: ${r.differing.length} of ${r.count} frames differ ` +
+                                    `${r.differing.slice(0, 5).join(', ')} ${r.errors.join(' | ')}`);
+                    }
+                }
+                failed = failed || differ;
+                console.log(`${run.site}: replays: ${frames} frames of ${levels.length} levels compared with the desktop's, ` +
+                            (differ ? 'SOME DIFFER' : 'all byte for byte'));
+            }
         }
     } finally {
         await browser.close();
-        server.close();
+        for (const server of servers)
+            server.close();
     }
     process.exit(failed ? 1 : 0);
 })().catch(error => {
