@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .DEFAULT_GOAL := build
-.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench web serve test-web test-arm
+.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench bench-web web serve test-web test-arm
 
 # Building and playing need only the compiler, CMake, pkg-config and SDL;
 # the tests, benchmarks and end-to-end checks need the rest.
@@ -73,6 +73,13 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target rollaway_bench
 	./build-bench/rollaway_bench --data data --benchmark_repetitions=3 \
 		--benchmark_report_aggregates_only=true $(BENCH_ARGS)
+
+# The page's pass in headless chromium per shipped level, beside the native
+# portable frame of the same run (scripts/bench-web; REPLAY=1 also compares
+# every level's replayed frames with the desktop's).
+bench-web: deps
+	@WITH_WEB=1 ./scripts/install-deps
+	JOBS=$(JOBS) ./scripts/bench-web
 
 # The browser build in build-web/ (Debian's emscripten), the page to publish in
 # build-web/site/; `make serve` shows it on http://127.0.0.1:$(PORT)/ and

@@ -18,6 +18,17 @@ add_library(PkgConfig::SDL INTERFACE IMPORTED)
 # (-Oz after the build type's -O3 wins). It computes the same, float for float.
 add_compile_options(-Oz)
 add_link_options(-Oz)
+# Bulk memory: memcpy and memset become one instruction each (the small
+# libc's are byte loops), for every tile row and the texture's move.
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
+# The SSE2 rows of the tunnel and the text, as 128-bit WebAssembly SIMD:
+# emscripten translates the SSE2 intrinsics, and the bits are the same.
+option(ROLLAWAY_WEB_SIMD "Build the page's SSE2 paths as WebAssembly SIMD" ON)
+if(ROLLAWAY_WEB_SIMD)
+  add_compile_options(-msimd128 -msse2)
+  add_link_options(-msimd128)
+endif()
 # SDL 1.2 names the browser's SDL headers leave out.
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/app/browser_sdl.h")
 

@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "render/opening.h"
+#include "render/pixels.h"
 #include "random_boards.h"
 #include "render_helpers.h"
 
@@ -17,13 +18,14 @@ namespace {
 // placed as the board is drawn (the cell's top-left corner at
 // trunc(column * 32 + cameraX), trunc(row * 32 + cameraY)). A tile sheet
 // that must be locked may fail to lock, and then no tile is drawn: it
-// covers nothing. Sets shows[320 * y + x] for each of the 76800 pixels.
+// covers nothing, unless its platform keeps it locked, as no lock can fail
+// then. Sets shows[320 * y + x] for each of the 76800 pixels.
 void markShownTunnelPixels(bool* shows)
 {
     for (int i = 0; i < FRAME_W * FRAME_H; ++i)
         shows[i] = true;
     if (!game.tiles || game.levelWidth <= 0 || game.levelHeight <= 0 || !game.tileSheet ||
-        SDL_MUSTLOCK(game.tileSheet))
+        (SDL_MUSTLOCK(game.tileSheet) && !lockKept(game.tileSheet)))
         return;
     for (int row = 0; row < game.levelHeight; ++row) {
         for (int column = 0; column < game.levelWidth; ++column) {
@@ -120,6 +122,15 @@ TEST(TunnelOpening, ShowsExactlyThePixelsTheBoardLeaves)
     EXPECT_EQ(std::count(rule, rule + 320 * 240, true), 320 * 240);
     EXPECT_EQ(opening.bandCount, 1);
     EXPECT_EQ(opening.band[0].count, 1);
+    // Kept locked by its platform (the browser's sheet), the same sheet
+    // covers its cells: the 2x2 cells at 10,10 leave the rest open.
+    keepLocked(sheet.surface);
+    markShownTunnelPixels(rule);
+    findTunnelOpening(&opening);
+    EXPECT_EQ(std::count(rule, rule + 320 * 240, true), 320 * 240 - 64 * 64);
+    EXPECT_EQ(openedPixels(opening), std::vector<bool>(rule, rule + 320 * 240));
+    endKeptLock(sheet.surface);
+    EXPECT_FALSE(lockKept(sheet.surface));
     sheet.surface->offset = 0;
     for (int size : {0, -1}) {
         game.levelWidth = size;

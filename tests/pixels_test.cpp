@@ -114,6 +114,34 @@ TEST(Blends, EveryChannelPairFollowsTheChannelRule)
     }
 }
 
+#if defined(__SSE2__)
+// The two four-pixel multiplies (the desktop's high multiply, the page's low
+// multiply and shift) against the channel rule for every pair of channel
+// values, with t's top byte set (the screen under a text shadow may have
+// one) and s's clear.
+TEST(Blends, FourPixelMultipliesFollowTheChannelRule)
+{
+    using Four = __m128i (*)(__m128i, __m128i);
+    for (Four four : {Four(blendMultiplyFourHigh), Four(blendMultiplyFourLow)}) {
+        for (int i = 0; i < 256; ++i) {
+            Uint32 t[4], s[4], out[4];
+            for (int j = 0; j < 256; j += 4) {
+                for (int k = 0; k < 4; ++k) {
+                    const int jj = j + k;
+                    t[k] = 0xC7000000u | (i << 16) | (jj << 8) | (255 - i);
+                    s[k] = (jj << 16) | (i << 8) | ((i * 7 + jj) & 0xFF);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                                 four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(out[k], blendMultiply(t[k], s[k])) << i << " " << j + k;
+            }
+        }
+    }
+}
+#endif
+
 TEST_F(PixelScreen, SmallDiscsHaveTheirExactShapes)
 {
     struct Case {

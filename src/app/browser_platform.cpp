@@ -14,6 +14,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../render/pixels.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
@@ -23,9 +24,13 @@ namespace {
 // The frame in the canvas's byte order.
 Uint32 shownFrame[320 * 240];
 
-// For the page's frame rate and the time a pass takes.
+// For the page's frame rate and the time a pass takes, and its parts: the
+// update and paint (from the controls read to the frame drawn) and the show.
 int passesRun = 0;
 double passMilliseconds = 0.0;
+double paintMilliseconds = 0.0;
+double showMilliseconds = 0.0;
+double paintStart = 0.0;
 
 // Tests drive the game through a clock of their own (Module.heldClock).
 bool clockHeld = false;
@@ -133,6 +138,7 @@ bool runControlsAndPass()
         return pausedPass();
     pausedByPage = false;
     pausedFrameShown = false;
+    paintStart = emscripten_get_now();
     return runOneFrame();
 }
 
@@ -168,6 +174,18 @@ EMSCRIPTEN_KEEPALIVE int rollawayPassesRun()
 EMSCRIPTEN_KEEPALIVE double rollawayPassMilliseconds()
 {
     return passMilliseconds;
+}
+
+// Of every pass that drew a frame, held clock or not: the update and paint,
+// and the show (the benchmark's parts of a pass).
+EMSCRIPTEN_KEEPALIVE double rollawayPaintMilliseconds()
+{
+    return paintMilliseconds;
+}
+
+EMSCRIPTEN_KEEPALIVE double rollawayShowMilliseconds()
+{
+    return showMilliseconds;
 }
 
 // What the page's test reads of the game.
@@ -229,8 +247,10 @@ SDL_Surface* openScreen()
     SDL_RWFromFile("", "rb");
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
     SDL_ShowCursor(0);
-    if (screen && SDL_LockSurface(screen) == 0)
+    if (screen && SDL_LockSurface(screen) == 0) {
         std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * 240);
+        keepLocked(screen);
+    }
     return screen;
 }
 
@@ -239,6 +259,7 @@ void prepareImage(SDL_Surface* image)
     // The lock fills the pixels from the canvas once; it is never undone.
     if (SDL_LockSurface(image) < 0)
         return;
+    keepLocked(image);
     for (int y = 0; y < image->h; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch);
         for (int x = 0; x < image->w; ++x)
@@ -248,7 +269,10 @@ void prepareImage(SDL_Surface* image)
 
 void presentFrame()
 {
+    const double shown = emscripten_get_now();
+    paintMilliseconds += shown - paintStart;
     showFrame();
+    showMilliseconds += emscripten_get_now() - shown;
 }
 
 bool takePlatformEvent(const SDL_Event& event, bool&)

@@ -6,6 +6,7 @@
 #include "../game/game.h"
 #include "../level/level.h"
 #include "../render/font.h"
+#include "../render/pixels.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void resumeGame()
 void drawPausedFrame()
 {
     SDL_Surface* screen = game.screen;
-    const bool lock = SDL_MUSTLOCK(screen);
+    const bool lock = mustLockNow(screen);
     if (lock && SDL_LockSurface(screen) < 0)
         return;
     for (int y = 0; y < 240; ++y) {

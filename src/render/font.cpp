@@ -181,7 +181,7 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
 void measureGlyphs()
 {
     SDL_Surface* font = game.font;
-    const bool lock = SDL_MUSTLOCK(font);
+    const bool lock = mustLockNow(font);
     if (lock && SDL_LockSurface(font) < 0)
         return;
     const int w = font->w;
@@ -276,7 +276,7 @@ void drawGlyph(int x, int y, int ch, int mode)
     const int colEnd = x > FRAME_W - width ? FRAME_W - x : width;
     if (rowFirst >= rowEnd || colFirst >= colEnd)
         return;
-    const bool lock = SDL_MUSTLOCK(font);
+    const bool lock = mustLockNow(font);
     if (lock && SDL_LockSurface(font) < 0)
         return;
     switch (mode) {

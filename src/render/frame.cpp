@@ -225,7 +225,7 @@ void drawFrame()
     if (game.phase == PHASE_PLAYING)
         stepPhysics(now);
     SDL_Surface* screen = game.screen;
-    const bool lock = SDL_MUSTLOCK(screen);
+    const bool lock = mustLockNow(screen);
     // A screen that cannot be locked skips the frame: nothing is drawn, and
     // the phase timers wait for a frame that is.
     if (lock && SDL_LockSurface(screen) < 0)

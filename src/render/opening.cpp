@@ -17,11 +17,12 @@ inline int cellTop(int row)
 }
 
 // Tiles are only drawn when the board has cells and the sheet needs no
-// lock that could fail.
+// lock that could fail: none at all, or one its platform keeps (the
+// browser's, whose SDL says every surface must be locked).
 bool tilesCanCover()
 {
     return game.tiles && game.levelWidth > 0 && game.levelHeight > 0 && game.tileSheet &&
-           !SDL_MUSTLOCK(game.tileSheet);
+           !mustLockNow(game.tileSheet);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ struct TunnelOpening {
 // of a board cell that is not TILE_VOID covers it, placed as the board is
 // drawn (the cell's top-left corner at trunc(column * 32 + cameraX),
 // trunc(row * 32 + cameraY)); a tile sheet that must be locked may fail to
-// lock, and then no tile is drawn: it covers nothing. Worked out once per
+// lock, and then no tile is drawn: it covers nothing, unless its platform
+// keeps it locked (keepLocked), as then no lock can fail. Worked out once per
 // frame, per row of cells: every pixel the rule shows lies in the opening.
 // The opening may show more (a board too oddly placed to be worth the work
 // shows the whole screen), never less.

@@ -12,7 +12,35 @@ inline Uint32* rowOf(SDL_Surface* surface, int y)
     return static_cast<Uint32*>(surface->pixels) + static_cast<unsigned>(y) * (surface->pitch / 4u);
 }
 
+// Only the screen and the three images are ever kept.
+const int KEPT_MAX = 8;
+const SDL_Surface* kept[KEPT_MAX];
+int keptCount = 0;
+
 } // namespace
+
+void keepLocked(SDL_Surface* surface)
+{
+    if (surface && !lockKept(surface) && keptCount < KEPT_MAX)
+        kept[keptCount++] = surface;
+}
+
+void endKeptLock(SDL_Surface* surface)
+{
+    for (int i = 0; i < keptCount; ++i)
+        if (kept[i] == surface) {
+            kept[i] = kept[--keptCount];
+            return;
+        }
+}
+
+bool lockKept(const SDL_Surface* surface)
+{
+    for (int i = 0; i < keptCount; ++i)
+        if (kept[i] == surface)
+            return true;
+    return false;
+}
 
 void fillCircle(int cx, int cy, int r, Uint32 color)
 {
@@ -59,7 +87,7 @@ void drawTile(int x, int y, int index)
     if (tileOutsideFrame(x, y))
         return;
     SDL_Surface* sheet = game.tileSheet;
-    const bool lock = SDL_MUSTLOCK(sheet);
+    const bool lock = mustLockNow(sheet);
     if (lock && SDL_LockSurface(sheet) < 0)
         return;
     // The clip is the same for every row: columns from the left edge,

@@ -48,12 +48,33 @@ inline Uint32 multiplyGrey(Uint32 t, Uint32 g)
 // channel to the low byte of another, so the high half of their product,
 // (c * 256 * s) >> 16, is exactly c * s / 256 truncated, and at most 254 it
 // packs back into a byte. The top byte of s is 0, and so is the product's.
-inline __m128i blendMultiplyFour(__m128i t, __m128i s)
+inline __m128i blendMultiplyFourHigh(__m128i t, __m128i s)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), _mm_unpacklo_epi8(s, zero));
     const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), _mm_unpackhi_epi8(s, zero));
     return _mm_packus_epi16(low, high);
+}
+
+// The same with both channels in the low bytes: c * s <= 255 * 255 fits in
+// 16 bits, so the low half of the product shifted down by 8 gives the same
+// bits. WebAssembly SIMD has no 16-bit high multiply (the high form becomes
+// two widening multiplies and a shuffle there); SSE2 does it in one.
+inline __m128i blendMultiplyFourLow(__m128i t, __m128i s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(s, zero)), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(s, zero)), 8);
+    return _mm_packus_epi16(low, high);
+}
+
+inline __m128i blendMultiplyFour(__m128i t, __m128i s)
+{
+#if defined(__wasm_simd128__)
+    return blendMultiplyFourLow(t, s);
+#else
+    return blendMultiplyFourHigh(t, s);
+#endif
 }
 #endif
 
@@ -74,6 +95,21 @@ inline Uint32 blendAddSaturate(Uint32 a, Uint32 b)
 void fillCircle(int cx, int cy, int r, Uint32 color);
 // Copies tile `index` of the tile sheet to the screen; the caller holds the screen locked.
 void drawTile(int x, int y, int index);
+
+// A surface its platform holds locked from the start for as long as it
+// lives (the browser's screen and images, whose memory is the game's only
+// while locked): locking it again cannot fail and changes nothing.
+void keepLocked(SDL_Surface* surface);
+// The platform lets go of a surface it kept locked (before freeing it).
+void endKeptLock(SDL_Surface* surface);
+bool lockKept(const SDL_Surface* surface);
+
+// SDL's must-lock test, less the surfaces kept locked: true when drawing
+// must lock the surface, and the lock may fail.
+inline bool mustLockNow(const SDL_Surface* surface)
+{
+    return SDL_MUSTLOCK(surface) && !lockKept(surface);
+}
 
 // True when a tile at (x, y) would show no pixel of the 320x240 frame: the
 // one test that rejects a tile off the screen.
