@@ -1,7 +1,9 @@
 // Levels from outside the page: "Open a level", a dropped file, and links
 // that carry a level ("#level=" + base64url of its raw-deflated bytes). The
 // level goes to the game as bytes only (rollawayPlayLevel), which checks it
-// with levelcheck's own code and plays it; a link never names a file.
+// with levelcheck's own code and plays it; a link never names a file. The
+// problems and messages name the level as the player knows it: by the
+// opened file's name, or as "the linked level".
 (function () {
   'use strict';
   // A link's level unpacks to no more than this; unpacking stops there.
@@ -18,7 +20,10 @@
   var linkField = document.getElementById('levelLink');
   var message = document.getElementById('levelMessage');
   var problems = document.getElementById('levelProblems');
+  var report = document.getElementById('levelReport');
   var pageTitle = document.title;
+  // What levelcheck calls a level a link carries.
+  var LINKED = 'the linked level';
 
   // What the game prints goes to the console, except while levelcheck runs:
   // its lines are the problems listed under the game.
@@ -30,14 +35,28 @@
       console.log(text);
   };
 
+  // Messages and problems have a box of their own beside or under the game,
+  // which scrolls: whatever they hold, the game stays where it is.
   function say(text) {
     message.textContent = text;
+    report.scrollTop = 0;
+    markScrolling();
   }
 
   function showProblems(lines) {
     problems.textContent = lines.join('\n');
     problems.hidden = lines.length === 0;
+    markScrolling();
   }
+
+  // Whether the box holds more than it shows, and so scrolls by touch.
+  function markScrolling() {
+    if (report.scrollHeight > report.clientHeight)
+      report.setAttribute('data-scrolls', '');
+    else
+      report.removeAttribute('data-scrolls');
+  }
+  window.addEventListener('resize', markScrolling);
 
   function setState(state) {
     box.setAttribute('data-state', state);
@@ -49,15 +68,21 @@
       settings.canvas.focus();
   }
 
-  // Hands the bytes to the game: true when it plays them. what names the
-  // level in the messages ("the file x.txt", "the link's level").
-  function play(bytes, what) {
+  // Hands the bytes to the game: true when it plays them. name is what
+  // levelcheck calls the level (the file's name, or LINKED); what names it
+  // in the messages ("the file x.txt", "the linked level").
+  function play(bytes, name, what) {
     var at = settings._malloc(Math.max(1, bytes.length));
     settings.HEAPU8.set(bytes, at);
+    var nameBytes = new TextEncoder().encode(name);
+    var nameAt = settings._malloc(nameBytes.length + 1);
+    settings.HEAPU8.set(nameBytes, nameAt);
+    settings.HEAPU8[nameAt + nameBytes.length] = 0;
     collected = [];
-    var plays = settings._rollawayPlayLevel(at, bytes.length) === 1;
+    var plays = settings._rollawayPlayLevel(at, bytes.length, nameAt) === 1;
     var lines = collected;
     collected = null;
+    settings._free(nameAt);
     settings._free(at);
     showProblems(lines);
     hideLink();
@@ -66,20 +91,32 @@
           '; the game goes on as it was.');
       return false;
     }
-    var title = latin1(settings.HEAPU8, settings._rollawayPlayedTitle());
-    document.title = title + ' \u2013 ' + pageTitle;
+    var title = shownTitle(settings.HEAPU8, settings._rollawayPlayedTitle());
+    document.title = title ? title + ' \u2013 ' + pageTitle : pageTitle;
     setState('own');
     say('Playing ' + what + ', \u201c' + title + '\u201d' +
         (lines.length ? '; levelcheck reports what is listed below.' : '; levelcheck finds nothing wrong.'));
     return true;
   }
 
-  // A NUL-terminated string of the game's bytes.
-  function latin1(heap, at) {
-    var text = '';
-    while (heap[at])
-      text += String.fromCharCode(heap[at++]);
-    return text;
+  // A title as the game's status line shows it: the line ends and other
+  // control bytes a title keeps are not drawn, so a title that is only a
+  // line end is empty. Its bytes read as UTF-8 when they are that, as
+  // Latin-1 otherwise.
+  function shownTitle(heap, at) {
+    var end = at;
+    while (heap[end])
+      ++end;
+    var bytes = heap.subarray(at, end);
+    var text;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch (notUtf8) {
+      text = '';
+      for (var i = 0; i < bytes.length; ++i)
+        text += String.fromCharCode(bytes[i]);
+    }
+    return text.replace(/[\u0000-\u001f\u007f]/g, '').trim();
   }
 
   function backToShipped() {
@@ -102,7 +139,7 @@
       return;
     }
     file.arrayBuffer().then(function (buffer) {
-      if (play(new Uint8Array(buffer), 'the file ' + file.name) && location.hash)
+      if (play(new Uint8Array(buffer), file.name, 'the file ' + file.name) && location.hash)
         history.replaceState(null, '', location.pathname + location.search);
       focusGame();
     }, function () {
@@ -118,8 +155,15 @@
     return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
+  // Padding is optional ("=", or "%3D" where the link went through a
+  // mailer that escapes it), as encoders such as Python's add it.
   function fromBase64url(text) {
-    if (!/^[A-Za-z0-9_-]+$/.test(text) || text.length % 4 === 1)
+    var padded = /^([A-Za-z0-9_-]+)((?:=|%3[Dd]){0,2})$/.exec(text);
+    if (!padded)
+      return null;
+    var padding = padded[2].replace(/%3[Dd]/g, '=').length;
+    text = padded[1];
+    if (text.length % 4 === 1 || (padding && (text.length + padding) % 4 !== 0))
       return null;
     var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '==='.slice((text.length + 3) % 4));
     var bytes = new Uint8Array(binary.length);
@@ -177,18 +221,27 @@
     return found ? found[1] : null;
   }
 
-  function playLink(result) {
+  // atStart: the link came with the page, before any level played.
+  function playLink(result, atStart) {
     if (result.problem) {
-      say('This link\u2019s level is damaged: ' + result.problem + '. The shipped levels play.');
+      say('This link\u2019s level is damaged: ' + result.problem + '. ' + whatGoesOn(atStart));
       showProblems([]);
       return;
     }
-    play(result.bytes, 'the link\u2019s level');
+    play(result.bytes, LINKED, LINKED);
+  }
+
+  // What plays when a link's level cannot take the place of what plays.
+  function whatGoesOn(atStart) {
+    if (box.getAttribute('data-state') === 'own')
+      return 'The level you were playing goes on.';
+    return atStart ? 'The shipped levels play.' : 'The shipped levels go on.';
   }
 
   function hideLink() {
     linkField.hidden = true;
     linkField.value = '';
+    markScrolling();
   }
 
   function share() {
@@ -210,6 +263,7 @@
       var link = location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
       linkField.value = link;
       linkField.hidden = false;
+      markScrolling();
       var copied = navigator.clipboard && navigator.clipboard.writeText ?
         navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
       copied.then(function () {
@@ -238,8 +292,11 @@
   settings.postRun = [].concat(settings.postRun || [], function () {
     setState('shipped');
     if (linked)
-      playLink(linked);
-    box.hidden = false;
+      playLink(linked, true);
+    // Shown from the start, so that the page does not move when the game is
+    // ready; usable from now on.
+    picker.disabled = false;
+    shareButton.disabled = false;
     box.setAttribute('data-ready', '');
   });
 
@@ -247,7 +304,7 @@
   window.addEventListener('hashchange', function () {
     var text = linkInAddress();
     if (text !== null && settings.calledRun)
-      unpackLink(text).then(playLink);
+      unpackLink(text).then(function (result) { playLink(result, false); });
   });
 
   picker.addEventListener('change', function () {
