@@ -1,9 +1,7 @@
 // Levels from outside the page: "Open a level", a dropped file, and links
 // that carry a level ("#level=" + base64url of its raw-deflated bytes). The
 // level goes to the game as bytes only (rollawayPlayLevel), which checks it
-// with levelcheck's own code and plays it; a link never names a file. The
-// problems and messages name the level as the player knows it: by the
-// opened file's name, or as "the linked level".
+// with levelcheck's own code and plays it; a link never names a file.
 (function () {
   'use strict';
   // A link's level unpacks to no more than this; unpacking stops there.
@@ -35,8 +33,7 @@
       console.log(text);
   };
 
-  // Messages and problems have a box of their own beside or under the game,
-  // which scrolls: whatever they hold, the game stays where it is.
+  // The messages' box scrolls: whatever it holds, the game stays put.
   function say(text) {
     message.textContent = text;
     report.scrollTop = 0;
@@ -49,7 +46,7 @@
     markScrolling();
   }
 
-  // Whether the box holds more than it shows, and so scrolls by touch.
+  // A box that holds more than it shows scrolls by touch.
   function markScrolling() {
     if (report.scrollHeight > report.clientHeight)
       report.setAttribute('data-scrolls', '');
@@ -69,8 +66,7 @@
   }
 
   // Hands the bytes to the game: true when it plays them. name is what
-  // levelcheck calls the level (the file's name, or LINKED); what names it
-  // in the messages ("the file x.txt", "the linked level").
+  // levelcheck calls the level; what names it in the messages.
   function play(bytes, name, what) {
     var at = settings._malloc(Math.max(1, bytes.length));
     settings.HEAPU8.set(bytes, at);
@@ -99,10 +95,8 @@
     return true;
   }
 
-  // A title as the game's status line shows it: the line ends and other
-  // control bytes a title keeps are not drawn, so a title that is only a
-  // line end is empty. Its bytes read as UTF-8 when they are that, as
-  // Latin-1 otherwise.
+  // A title as the game's status line shows it, without the line ends it
+  // does not draw; UTF-8 when it is that, else Latin-1.
   function shownTitle(heap, at) {
     var end = at;
     while (heap[end])
@@ -155,8 +149,7 @@
     return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
-  // Padding is optional ("=", or "%3D" where the link went through a
-  // mailer that escapes it), as encoders such as Python's add it.
+  // Padding ("=", or "%3D" once escaped) is optional: Python's encoder adds it.
   function fromBase64url(text) {
     var padded = /^([A-Za-z0-9_-]+)((?:=|%3[Dd]){0,2})$/.exec(text);
     if (!padded)
@@ -221,7 +214,7 @@
     return found ? found[1] : null;
   }
 
-  // atStart: the link came with the page, before any level played.
+  // atStart: the link came with the page.
   function playLink(result, atStart) {
     if (result.problem) {
       say('This link\u2019s level is damaged: ' + result.problem + '. ' + whatGoesOn(atStart));
@@ -231,7 +224,6 @@
     play(result.bytes, LINKED, LINKED);
   }
 
-  // What plays when a link's level cannot take the place of what plays.
   function whatGoesOn(atStart) {
     if (box.getAttribute('data-state') === 'own')
       return 'The level you were playing goes on.';
@@ -293,8 +285,7 @@
     setState('shipped');
     if (linked)
       playLink(linked, true);
-    // Shown from the start, so that the page does not move when the game is
-    // ready; usable from now on.
+    // Shown from the start, so that nothing moves; usable now.
     picker.disabled = false;
     shareButton.disabled = false;
     box.setAttribute('data-ready', '');
