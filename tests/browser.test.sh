@@ -5,9 +5,10 @@
 #   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
 #
 # Builds the browser build into BUILD_DIR/browser-web with emscripten,
-# installs the pinned playwright-core from the npm registry into
-# BUILD_DIR/browser-node (npm ci, once per lock file), and compares the page's
-# frames with those that BUILD_DIR/snapshot draws. Exits 77 (skipped) when
+# installs the pinned playwright-core and lighthouse from the npm registry
+# into BUILD_DIR/browser-node (npm ci, once per lock file), compares the
+# page's frames with those that BUILD_DIR/snapshot draws, and audits the page
+# with Lighthouse. Exits 77 (skipped) when
 # emscripten, chromium or npm is missing: WITH_WEB=1 scripts/install-deps, or
 # make test-web. ROLLAWAY_CHROMIUM names another chromium; none is ever
 # downloaded.
@@ -36,6 +37,8 @@ JOBS=${JOBS:-2} "$SRC/scripts/build-web" "$WEB" >"$BUILD/browser-build.log" 2>&1
 echo "browser build: $(( $(date +%s) - started )) s"
 
 NODE=$BUILD/browser-node
+# package.json pins what lighthouse's trace engine asks for as "latest", so
+# that npm ci installs what the lock file holds.
 if ! cmp -s "$SRC/tests/browser/package-lock.json" "$NODE/package-lock.json" || [ ! -d "$NODE/node_modules" ]; then
     rm -rf "$NODE"
     mkdir -p "$NODE"
@@ -53,4 +56,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/controls.test.cjs" "$WEB/s
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
+# Lighthouse's audit of the published page (the scores printed; what the
+# page decides held).
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/audit.cjs" "$WEB/site" "$OUT/audit" "$CHROMIUM" || status=1
 exit $status

@@ -18,7 +18,10 @@
   var linkField = document.getElementById('levelLink');
   var message = document.getElementById('levelMessage');
   var problems = document.getElementById('levelProblems');
+  var report = document.getElementById('levelReport');
   var pageTitle = document.title;
+  // What levelcheck calls a level a link carries.
+  var LINKED = 'the linked level';
 
   // What the game prints goes to the console, except while levelcheck runs:
   // its lines are the problems listed under the game.
@@ -30,14 +33,27 @@
       console.log(text);
   };
 
+  // The messages' box scrolls: whatever it holds, the game stays put.
   function say(text) {
     message.textContent = text;
+    report.scrollTop = 0;
+    markScrolling();
   }
 
   function showProblems(lines) {
     problems.textContent = lines.join('\n');
     problems.hidden = lines.length === 0;
+    markScrolling();
   }
+
+  // A box that holds more than it shows scrolls by touch.
+  function markScrolling() {
+    if (report.scrollHeight > report.clientHeight)
+      report.setAttribute('data-scrolls', '');
+    else
+      report.removeAttribute('data-scrolls');
+  }
+  window.addEventListener('resize', markScrolling);
 
   function setState(state) {
     box.setAttribute('data-state', state);
@@ -49,15 +65,20 @@
       settings.canvas.focus();
   }
 
-  // Hands the bytes to the game: true when it plays them. what names the
-  // level in the messages ("the file x.txt", "the link's level").
-  function play(bytes, what) {
+  // Hands the bytes to the game: true when it plays them. name is what
+  // levelcheck calls the level; what names it in the messages.
+  function play(bytes, name, what) {
     var at = settings._malloc(Math.max(1, bytes.length));
     settings.HEAPU8.set(bytes, at);
+    var nameBytes = new TextEncoder().encode(name);
+    var nameAt = settings._malloc(nameBytes.length + 1);
+    settings.HEAPU8.set(nameBytes, nameAt);
+    settings.HEAPU8[nameAt + nameBytes.length] = 0;
     collected = [];
-    var plays = settings._rollawayPlayLevel(at, bytes.length) === 1;
+    var plays = settings._rollawayPlayLevel(at, bytes.length, nameAt) === 1;
     var lines = collected;
     collected = null;
+    settings._free(nameAt);
     settings._free(at);
     showProblems(lines);
     hideLink();
@@ -66,20 +87,30 @@
           '; the game goes on as it was.');
       return false;
     }
-    var title = latin1(settings.HEAPU8, settings._rollawayPlayedTitle());
-    document.title = title + ' \u2013 ' + pageTitle;
+    var title = shownTitle(settings.HEAPU8, settings._rollawayPlayedTitle());
+    document.title = title ? title + ' \u2013 ' + pageTitle : pageTitle;
     setState('own');
     say('Playing ' + what + ', \u201c' + title + '\u201d' +
         (lines.length ? '; levelcheck reports what is listed below.' : '; levelcheck finds nothing wrong.'));
     return true;
   }
 
-  // A NUL-terminated string of the game's bytes.
-  function latin1(heap, at) {
-    var text = '';
-    while (heap[at])
-      text += String.fromCharCode(heap[at++]);
-    return text;
+  // A title as the game's status line shows it, without the line ends it
+  // does not draw; UTF-8 when it is that, else Latin-1.
+  function shownTitle(heap, at) {
+    var end = at;
+    while (heap[end])
+      ++end;
+    var bytes = heap.subarray(at, end);
+    var text;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch (notUtf8) {
+      text = '';
+      for (var i = 0; i < bytes.length; ++i)
+        text += String.fromCharCode(bytes[i]);
+    }
+    return text.replace(/[\u0000-\u001f\u007f]/g, '').trim();
   }
 
   function backToShipped() {
@@ -102,7 +133,7 @@
       return;
     }
     file.arrayBuffer().then(function (buffer) {
-      if (play(new Uint8Array(buffer), 'the file ' + file.name) && location.hash)
+      if (play(new Uint8Array(buffer), file.name, 'the file ' + file.name) && location.hash)
         history.replaceState(null, '', location.pathname + location.search);
       focusGame();
     }, function () {
@@ -118,8 +149,14 @@
     return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
+  // Padding ("=", or "%3D" once escaped) is optional: Python's encoder adds it.
   function fromBase64url(text) {
-    if (!/^[A-Za-z0-9_-]+$/.test(text) || text.length % 4 === 1)
+    var padded = /^([A-Za-z0-9_-]+)((?:=|%3[Dd]){0,2})$/.exec(text);
+    if (!padded)
+      return null;
+    var padding = padded[2].replace(/%3[Dd]/g, '=').length;
+    text = padded[1];
+    if (text.length % 4 === 1 || (padding && (text.length + padding) % 4 !== 0))
       return null;
     var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '==='.slice((text.length + 3) % 4));
     var bytes = new Uint8Array(binary.length);
@@ -177,18 +214,26 @@
     return found ? found[1] : null;
   }
 
-  function playLink(result) {
+  // atStart: the link came with the page.
+  function playLink(result, atStart) {
     if (result.problem) {
-      say('This link\u2019s level is damaged: ' + result.problem + '. The shipped levels play.');
+      say('This link\u2019s level is damaged: ' + result.problem + '. ' + whatGoesOn(atStart));
       showProblems([]);
       return;
     }
-    play(result.bytes, 'the link\u2019s level');
+    play(result.bytes, LINKED, LINKED);
+  }
+
+  function whatGoesOn(atStart) {
+    if (box.getAttribute('data-state') === 'own')
+      return 'The level you were playing goes on.';
+    return atStart ? 'The shipped levels play.' : 'The shipped levels go on.';
   }
 
   function hideLink() {
     linkField.hidden = true;
     linkField.value = '';
+    markScrolling();
   }
 
   function share() {
@@ -210,6 +255,7 @@
       var link = location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
       linkField.value = link;
       linkField.hidden = false;
+      markScrolling();
       var copied = navigator.clipboard && navigator.clipboard.writeText ?
         navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
       copied.then(function () {
@@ -238,8 +284,10 @@
   settings.postRun = [].concat(settings.postRun || [], function () {
     setState('shipped');
     if (linked)
-      playLink(linked);
-    box.hidden = false;
+      playLink(linked, true);
+    // Shown from the start, so that nothing moves; usable now.
+    picker.disabled = false;
+    shareButton.disabled = false;
     box.setAttribute('data-ready', '');
   });
 
@@ -247,7 +295,7 @@
   window.addEventListener('hashchange', function () {
     var text = linkInAddress();
     if (text !== null && settings.calledRun)
-      unpackLink(text).then(playLink);
+      unpackLink(text).then(function (result) { playLink(result, false); });
   });
 
   picker.addEventListener('change', function () {

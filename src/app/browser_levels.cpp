@@ -2,12 +2,16 @@
 // link carries. The page hands over the bytes; they are only ever written to
 // the one level file of a folder of their own, which the game then plays as
 // level 0. Finishing plays it again, as that folder holds no level1.txt.
+// levelcheck checks them under the player's own name for them (the opened
+// file's name, or "the linked level"), which an untitled level is titled by,
+// as on the desktop.
 #include <emscripten.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,13 +27,26 @@ namespace {
 const char* const PLAY_FOLDER = "/play";
 const char* const PLAY_FILE = "/play/level0.txt";
 const char* const CHECK_FOLDER = "/check";
-const char* const CHECK_FILE = "level0.txt";
+// The name checked under when the page gives none, or one no file can have.
+const char* const PLAIN_NAME = "level0.txt";
 
 // The shipped levels and the images live at the root.
 const char* const SHIPPED_FOLDER = "/";
 
 std::string checkedTitle;
 std::vector<unsigned char> levelBytes;
+// The name of the level in play, which titles it when it has no sections.
+std::string playedName;
+
+// A name the level's file can have in the check folder: no folder in it, and
+// short enough for any file system.
+std::string fileNameFor(const char* name)
+{
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+        std::strlen(name) > 255)
+        return PLAIN_NAME;
+    return name;
+}
 
 bool writeFile(const char* path, const unsigned char* bytes, int size)
 {
@@ -42,12 +59,12 @@ bool writeFile(const char* path, const unsigned char* bytes, int size)
 
 // A level the game can put into play: a file of the size a level file may
 // have, its board reads, and the ball has a start cell (without one it
-// would start off the board).
+// would start off the board). An untitled level is titled by its name.
 bool playable(const char* path)
 {
     LevelFile level;
     std::string problem;
-    if (!readPlayableLevel(path, CHECK_FILE, CHECK_FILE, level, &problem))
+    if (!readPlayableLevel(path, path, path, level, &problem))
         return false;
     checkedTitle = level.title;
     freeLevel(level);
@@ -67,28 +84,31 @@ void startLevelZero()
 
 extern "C" {
 
-// Checks the level in bytes (what levelcheck prints goes to the page's
-// output) and, when the game can play it, plays it at once. Returns 1 when
-// it plays, 0 when it cannot be played (the game goes on as it was).
-EMSCRIPTEN_KEEPALIVE int rollawayPlayLevel(const unsigned char* bytes, int size)
+// Checks the level in bytes under the name the page gives it (UTF-8; null
+// for none; what levelcheck prints goes to the page's output) and, when the
+// game can play it, plays it at once. Returns 1 when it plays, 0 when it
+// cannot be played (the game goes on as it was).
+EMSCRIPTEN_KEEPALIVE int rollawayPlayLevel(const unsigned char* bytes, int size, const char* name)
 {
     checkedTitle.clear();
+    std::string checked = fileNameFor(name);
     mkdir(CHECK_FOLDER, 0755);
     mkdir(PLAY_FOLDER, 0755);
     char here[4096];
     if (!getcwd(here, sizeof here) || chdir(CHECK_FOLDER) != 0)
         return 0;
-    bool ok = writeFile(CHECK_FILE, bytes, size);
+    bool ok = writeFile(checked.c_str(), bytes, size);
     if (ok) {
-        // The font the game shows its status line in, for levelcheck's width check.
+        // The font the game shows its status line in, for levelcheck's width
+        // check; the name after "--", as it may begin with "-".
         char program[] = "levelcheck", quiet[] = "--quiet", font[] = "--font", fontPath[] = "/font.bmp";
-        char file[] = "level0.txt";
-        char* argv[] = {program, quiet, font, fontPath, file, nullptr};
-        levelcheckMain(5, argv);
+        char files[] = "--";
+        char* argv[] = {program, quiet, font, fontPath, files, &checked[0], nullptr};
+        levelcheckMain(6, argv);
         std::fflush(stdout);
-        ok = playable(CHECK_FILE) && std::rename(CHECK_FILE, PLAY_FILE) == 0;
+        ok = playable(checked.c_str()) && std::rename(checked.c_str(), PLAY_FILE) == 0;
     }
-    std::remove(CHECK_FILE);
+    std::remove(checked.c_str());
     // Back where the game was: it reads its level from there at each attempt.
     if (!ok) {
         chdir(here);
@@ -96,6 +116,8 @@ EMSCRIPTEN_KEEPALIVE int rollawayPlayLevel(const unsigned char* bytes, int size)
     }
     if (chdir(PLAY_FOLDER) != 0)
         return 0;
+    playedName = checked;
+    untitledLevelName = playedName.c_str();
     startLevelZero();
     return 1;
 }
@@ -109,8 +131,10 @@ EMSCRIPTEN_KEEPALIVE const char* rollawayPlayedTitle()
 // Back to the shipped levels, from the first.
 EMSCRIPTEN_KEEPALIVE void rollawayShippedLevels()
 {
-    if (chdir(SHIPPED_FOLDER) == 0)
+    if (chdir(SHIPPED_FOLDER) == 0) {
+        untitledLevelName = nullptr;
         startLevelZero();
+    }
 }
 
 // Reads the file of the level being played, for sharing it; its size, or -1.

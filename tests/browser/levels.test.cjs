@@ -37,22 +37,40 @@ const NO_START = '#######\n#__o_E#\n#######\n@20@No start@\n';
 const NO_BOARD = '\n#S__E#\n@10@No board@\n';
 
 const linkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64url');
+// As Python's urlsafe_b64encode writes it: with "=" padding.
+const paddedLinkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64')
+    .replace(/\+/g, '-').replace(/\//g, '_');
+// The corridor with blanks after its closing "@", which the game never reads:
+// packed, 1 and 2 bytes over a multiple of 3, so padded with "==" and "=".
+const TWO_PADS = CORRIDOR + ' ';
+const ONE_PAD = CORRIDOR + '  ';
 
-// A data folder holding the game's images and one level as level0.txt: what
-// the desktop plays for that file.
-function dataFor(name, level) {
+// Where the game is on the page, in CSS pixels.
+const canvasBox = page => page.evaluate(() => {
+    const box = Module.canvas.getBoundingClientRect();
+    return [box.left, box.top, box.width, box.height].join(',');
+});
+
+// A data folder holding the game's images and one level as level0.txt (or
+// another name): what the desktop plays for that file.
+function dataFor(name, level, file = 'level0.txt') {
     const dir = path.join(outDir, name);
+    fs.rmSync(dir, { recursive: true, force: true });
     fs.mkdirSync(dir, { recursive: true });
     for (const image of ['texture17.bmp', 'tiles2.bmp', 'font.bmp'])
         fs.copyFileSync(path.join(dataDir, image), path.join(dir, image));
-    fs.writeFileSync(path.join(dir, 'level0.txt'), level);
+    fs.writeFileSync(path.join(dir, file), level);
     return dir;
 }
 
-// The desktop levelcheck's lines for a level, under the name the page gives it.
-function levelcheckSays(level) {
-    const dir = dataFor('check', level);
-    const run = spawnSync(levelcheck, ['--quiet', '--font', path.join(dataDir, 'font.bmp'), 'level0.txt'],
+// What the page calls a level a link carries.
+const LINKED = 'the linked level';
+
+// The desktop levelcheck's lines for a level in a file of that name, the
+// name the page gives it: the opened file's own, or LINKED.
+function levelcheckSays(level, name) {
+    const dir = dataFor('check', level, name);
+    const run = spawnSync(levelcheck, ['--quiet', '--font', path.join(dataDir, 'font.bmp'), '--', name],
                           { cwd: dir, encoding: 'utf8' });
     return run.stdout.split('\n').filter(line => line !== '');
 }
@@ -107,8 +125,17 @@ const waitForState = (page, state) => page.waitForFunction(
 async function openAndShare(context, origin, shipped) {
     const errors = [];
     const page = await openPage(context, origin + '/', errors);
+    // The game stays where it is whatever appears beside it.
+    const firstBox = await canvasBox(page);
+    const moved = [];
+    const stillThere = async what => {
+        const box = await canvasBox(page);
+        if (box !== firstBox)
+            moved.push(`${what}: ${firstBox} -> ${box}`);
+    };
     await page.setInputFiles('#levelFile', { name: 'corridor.txt', mimeType: 'text/plain', buffer: Buffer.from(CORRIDOR) });
     await waitForState(page, 'own');
+    await stillThere('a message and levelcheck\'s list');
     await runPasses(page, 0, 0);
     let s = await pageState(page);
     const corridor = desktopGetReady(dataFor('corridor', CORRIDOR), 'desktop-corridor.bmp');
@@ -117,13 +144,14 @@ async function openAndShare(context, origin, shipped) {
           s.phase === PHASE.GET_READY && s.level === 0 && differing === 0, `${JSON.stringify(s)}, ${differing} pixels differ`);
     check('the page title shows the level\'s title, with "Back to the levels" beside the game',
           s.title.startsWith('Shared corridor') && s.back, `${s.title}, back ${s.back}`);
-    const says = levelcheckSays(CORRIDOR);
+    const says = levelcheckSays(CORRIDOR, 'corridor.txt');
     check('levelcheck\'s warning for the file is listed under the game, as the desktop\'s levelcheck prints it',
           says.length === 1 && JSON.stringify(s.problems) === JSON.stringify(says),
           `page ${JSON.stringify(s.problems)}, desktop ${JSON.stringify(says)}`);
 
     await page.click('#shareLevel');
     await page.waitForFunction(() => !document.getElementById('levelLink').hidden, null, { timeout: 5000 });
+    await stillThere('the link');
     const link = await page.inputValue('#levelLink');
     const clipboard = await page.evaluate(() => navigator.clipboard.readText());
     const code = /#level=([A-Za-z0-9_-]*)$/.exec(link);
@@ -143,7 +171,7 @@ async function openAndShare(context, origin, shipped) {
     s = await pageState(page);
     check('a file dropped on the page plays, and its problems are listed',
           s.state === 'own' && s.title.startsWith('Nowhere to go') && s.phase === PHASE.GET_READY &&
-          JSON.stringify(s.problems) === JSON.stringify(levelcheckSays(NO_EXIT)), JSON.stringify(s));
+          JSON.stringify(s.problems) === JSON.stringify(levelcheckSays(NO_EXIT, 'nowhere.txt')), JSON.stringify(s));
 
     await page.click('#backToLevels');
     await runPasses(page, 0, 0);
@@ -154,8 +182,21 @@ async function openAndShare(context, origin, shipped) {
     // The link pasted into the address of the open page.
     await page.evaluate(hash => { location.hash = hash; }, new URL(link).hash);
     const pasted = await waitForState(page, 'own').then(() => pageState(page), () => null);
-    check('a link pasted into the address of the open page plays', pasted && pasted.title.startsWith('Shared corridor'),
-          JSON.stringify(pasted));
+    check('a link pasted into the address of the open page plays', pasted && pasted.title.startsWith('Shared corridor') &&
+          pasted.message.startsWith('Playing the linked level, \u201cShared corridor\u201d'), JSON.stringify(pasted));
+    // A damaged one then leaves the player's level playing, and says so.
+    await page.evaluate(() => { location.hash = '#level=Zm9v*YmFy'; });
+    await page.waitForFunction(() => /damaged/.test(document.getElementById('levelMessage').textContent), null,
+                               { timeout: 5000 }).catch(() => {});
+    const damaged = await pageState(page);
+    check('a damaged link pasted while the player\'s own level plays says that level goes on, and it does',
+          damaged.state === 'own' && damaged.title.startsWith('Shared corridor') &&
+          /not base64url\. The level you were playing goes on\.$/.test(damaged.message), JSON.stringify(damaged));
+    await stillThere('a damaged link\'s message');
+    await page.click('#backToLevels');
+    await stillThere('the shipped levels again');
+    check('the game does not move when a message, a link or levelcheck\'s list appears beside it, nor when they go',
+          moved.length === 0, moved.join('; '));
     check('no error in the console (open and share)', errors.length === 0, errors.join(' | '));
     await page.close();
     return link;
@@ -229,13 +270,21 @@ async function linkTable(context, origin, shipped) {
         { name: 'no board', hash: linkOf(NO_BOARD), says: 'cannot play', listed: NO_BOARD },
         { name: 'exactly 64 KB', hash: linkOf(padded(65536)), plays: 'Shared corridor', listed: padded(65536) },
         { name: 'no exit', hash: linkOf(NO_EXIT), plays: 'Nowhere to go', listed: NO_EXIT },
+        { name: '"==" padding', hash: paddedLinkOf(TWO_PADS), plays: 'Shared corridor', listed: TWO_PADS },
+        { name: '"=" padding', hash: paddedLinkOf(ONE_PAD), plays: 'Shared corridor', listed: ONE_PAD },
+        { name: 'its padding escaped as %3D', hash: paddedLinkOf(TWO_PADS).replace(/=/g, '%3D').replace('#level%3D', '#level='),
+          plays: 'Shared corridor', listed: TWO_PADS },
+        { name: 'padding where none belongs', hash: linkOf(CORRIDOR) + '==', says: 'not base64url' },
+        { name: 'too much padding', hash: paddedLinkOf(ONE_PAD) + '==', says: 'not base64url' },
     ];
+    check('the padded links are padded as Python writes them', paddedLinkOf(TWO_PADS).endsWith('==') &&
+          /[^=]=$/.test(paddedLinkOf(ONE_PAD)) && !paddedLinkOf(CORRIDOR).endsWith('='));
     const errors = [];
     for (const c of cases) {
         const page = await openPage(context, origin + '/' + c.hash, errors);
         await runPasses(page, 0, 0);
         const s = await pageState(page);
-        const listed = c.listed ? levelcheckSays(c.listed) : [];
+        const listed = c.listed ? levelcheckSays(c.listed, LINKED) : [];
         const listOk = JSON.stringify(s.problems) === JSON.stringify(listed) && (!c.listed || listed.length > 0);
         if (c.plays) {
             check(`link with ${c.name}: plays, levelcheck's problems listed`, s.state === 'own' &&
@@ -249,6 +298,73 @@ async function linkTable(context, origin, shipped) {
         await page.close();
     }
     check('no error in the console (damaged links)', errors.length === 0, errors.join(' | '));
+}
+
+// Opened files are named by their own names, in levelcheck's list (as the
+// desktop's levelcheck names a file of that name) and in the messages; titles
+// read as UTF-8 where they are that, as Latin-1 otherwise, and without the
+// line ends the game's status line does not draw either.
+async function namesAndTitles(context, origin) {
+    const board = '#######\n#S_x_E#\n#######\n';
+    const cases = [
+        { file: 'caf\u00e9 level.txt', bytes: Buffer.from(board + '@20@Caf\u00e9 \u00e0 la cr\u00e8me@\n'),
+          title: 'Caf\u00e9 \u00e0 la cr\u00e8me \u2013 rollaway', quoted: '\u201cCaf\u00e9 \u00e0 la cr\u00e8me\u201d' },
+        { file: '-latin.txt', bytes: Buffer.concat([Buffer.from(board + '@20@Caf'), Buffer.from([0xe9]), Buffer.from('@\n')]),
+          title: 'Caf\u00e9 \u2013 rollaway', quoted: '\u201cCaf\u00e9\u201d' },
+        { file: 'bare.txt', bytes: Buffer.from(board + '@20@\n'), title: 'rollaway', quoted: '\u201c\u201d' },
+        { file: 'two lines.txt', bytes: Buffer.from(board + '@20@Up\r\nDown@\n'), title: 'UpDown \u2013 rollaway',
+          quoted: '\u201cUpDown\u201d' },
+        { file: 'untitled.txt', bytes: Buffer.from(board), title: 'untitled.txt \u2013 rollaway',
+          quoted: '\u201cuntitled.txt\u201d' },
+    ];
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    for (const c of cases) {
+        await page.evaluate(() => { document.title = 'rollaway?'; });
+        await page.setInputFiles('#levelFile', { name: c.file, mimeType: 'text/plain', buffer: c.bytes });
+        await page.waitForFunction(() => document.title !== 'rollaway?', null, { timeout: 5000 }).catch(() => {});
+        const s = await pageState(page);
+        const says = levelcheckSays(c.bytes, c.file);
+        check(`${c.file}: levelcheck's list names the file, the title shows as ${JSON.stringify(c.title)}`,
+              s.state === 'own' && s.title === c.title && !/[\n\r]/.test(s.message) &&
+              s.message.startsWith(`Playing the file ${c.file}, ${c.quoted}`) && says.length > 0 &&
+              says.every(line => line.startsWith(c.file + ':')) && JSON.stringify(s.problems) === JSON.stringify(says),
+              `${JSON.stringify(s)}, desktop ${JSON.stringify(says)}`);
+    }
+    check('no error in the console (names and titles)', errors.length === 0, errors.join(' | '));
+    await page.close();
+}
+
+// A level with 60 problems in a desktop window: the game stays where it was,
+// whole, and the list scrolls in its own box.
+async function manyProblems(browser, origin) {
+    const rows = ['####', '#S_#', ...Array(60).fill('#x_#'), '#E_#', '####'];
+    const level = rows.join('\n') + '\n@30@Sixty problems@\n';
+    const context = await browser.newContext({ viewport: { width: 1366, height: 700 } });
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const before = await canvasBox(page);
+    await page.setInputFiles('#levelFile', { name: 'sixty.txt', mimeType: 'text/plain', buffer: Buffer.from(level) });
+    await waitForState(page, 'own');
+    const s = await pageState(page);
+    const layout = await page.evaluate(() => {
+        const inView = r => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        const report = document.getElementById('levelReport');
+        const root = document.scrollingElement;
+        return { inView: inView(Module.canvas.getBoundingClientRect()) && inView(report.getBoundingClientRect()) &&
+                         [...document.querySelectorAll('button, label')].filter(b => b.offsetParent !== null)
+                             .every(b => inView(b.getBoundingClientRect())),
+                 listScrolls: report.scrollHeight > report.clientHeight + 100 &&
+                              ['auto', 'scroll'].includes(getComputedStyle(report).overflowY),
+                 pageScrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth };
+    });
+    const after = await canvasBox(page);
+    check('1366x700, a level with 60 problems: the game stays where it was, whole in view with every button, ' +
+          'and the list scrolls in its own box', s.problems.length === 60 && before === after &&
+          layout.inView && layout.listScrolls && !layout.pageScrolls,
+          `${s.problems.length} problems, ${before} -> ${after}, ${JSON.stringify(layout)}`);
+    check('no error in the console (60 problems)', errors.length === 0, errors.join(' | '));
+    await context.close();
 }
 
 // Where the page may not write to the clipboard, the link is shown selected
@@ -329,6 +445,8 @@ async function openInRealTime(context, origin) {
         await playLink(context, link);
         await linkTable(context, origin, shipped);
         await shareByHand(browser, origin);
+        await namesAndTitles(context, origin);
+        await manyProblems(browser, origin);
         await openInRealTime(context, origin);
         check('the page asks for nothing but its own files', blocked.length === 0, blocked.join(' '));
     } catch (error) {

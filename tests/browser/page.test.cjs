@@ -345,10 +345,14 @@ async function playInRealTime(context, origin) {
     await page.close();
 }
 
+// What the first screen of a phone says: the goal, and how to steer.
+const TOUCH_HINT = 'Roll the ball to the exit: drag anywhere to steer, tap to go on';
+
 // The canvas whole in the view, scaled by whole pixels, no button on it or
 // smaller than a thumb, the panel under it standing and beside it lying,
-// and nothing to scroll.
-async function checkPhoneLayout(page, width, height) {
+// and nothing to scroll. `what` names the level shown. Returns where the
+// canvas is.
+async function checkPhoneLayout(page, width, height, what = '') {
     // The page lays itself out again on the resize event; the check waits
     // for that event at this size, and for the canvas at the scale it set.
     await page.evaluate(([width, height]) => {
@@ -367,7 +371,7 @@ async function checkPhoneLayout(page, width, height) {
                box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight &&
                document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;
     }, [width, height], 5000);
-    const layout = await page.evaluate(() => {
+    const layout = await page.evaluate(hint => {
         const box = Module.canvas.getBoundingClientRect();
         const panel = document.getElementById('panel').getBoundingClientRect();
         // Buttons, and labels that work as buttons (a file picker's).
@@ -385,19 +389,22 @@ async function checkPhoneLayout(page, width, height) {
             under: panel.top >= box.bottom, beside: panel.left >= box.right,
             scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
             touchHint: getComputedStyle(document.getElementById('touch-hint')).display !== 'none' &&
-                       document.getElementById('touch-hint').textContent === 'Drag on the game to steer, tap to go on',
-            keysHint: getComputedStyle(document.getElementById('keys-hint')).display !== 'none' };
-    });
+                       document.getElementById('touch-hint').textContent === hint,
+            keysHint: getComputedStyle(document.getElementById('keys-hint')).display !== 'none',
+            // No mouse to drop a file with.
+            dropHint: getComputedStyle(document.querySelector('.levelHint')).display !== 'none' };
+    }, TOUCH_HINT);
     const standing = height > width;
-    check(`${width}x${height}: the game whole in the view at a whole scale, the buttons ${standing ? 'under' : 'beside'} it, ` +
-          'none on it, each at least 44x44, nothing scrolls, the touch hint shown',
+    check(`${width}x${height}${what}: the game whole in the view at a whole scale, the buttons ${standing ? 'under' : 'beside'} it, ` +
+          'none on it, each at least 44x44, nothing scrolls, the touch hint shown with the goal, no word of dropping files',
           fits && layout.inView && Math.abs(layout.scale - Math.round(layout.scale)) < 0.01 && layout.scale >= 1 &&
           layout.overlapping === 0 && layout.small === 0 && layout.buttons >= 4 &&
-          (standing ? layout.under : layout.beside) && !layout.scrolls && layout.touchHint && !layout.keysHint,
-          JSON.stringify(layout));
-    if (process.env.ROLLAWAY_PHONE_SCREENSHOTS && (width === 390 || height === 390))
+          (standing ? layout.under : layout.beside) && !layout.scrolls && layout.touchHint && !layout.keysHint &&
+          !layout.dropHint, JSON.stringify(layout));
+    if (process.env.ROLLAWAY_PHONE_SCREENSHOTS && !what && (width === 390 || height === 390))
         await page.screenshot({ path: path.join(process.env.ROLLAWAY_PHONE_SCREENSHOTS,
                                                 `phone-${standing ? 'portrait' : 'landscape'}.png`) });
+    return layout.canvas.join(',');
 }
 
 // The last pose the page was told of (window.pose), and a stand-in gamepad:
@@ -551,6 +558,99 @@ async function playAsPhone(browser, site, server, blocked) {
     await context.close();
 }
 
+// A phone without motion sensors: the first screen, the layout with a level
+// of 60 problems open (the game where it was, the list scrolling in its own
+// box, by touch too), a drag and a tap beside the game, and the tilt switch,
+// which says there is no tilt and stays off.
+async function phoneBesideTheGame(browser, origin, server, blocked) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               isMobile: true, hasTouch: true });
+    await block(context, server, blocked);
+    const errors = [];
+    // Where the game was before anything but the page itself had run.
+    const page = await openGame(context, origin, false, () => {
+        document.addEventListener('DOMContentLoaded', () => {
+            const box = document.getElementById('canvas').getBoundingClientRect();
+            window.firstBox = [box.left, box.top, box.width, box.height].join(',');
+        });
+    });
+    watchErrors(page, errors);
+    const cdp = await context.newCDPSession(page);
+    const finger = new Finger(cdp);
+    await mustWaitFor(page, 'the levels\' row to be ready', () => document.getElementById('levels').hasAttribute('data-ready'));
+    const loaded = await page.evaluate(() => {
+        const box = Module.canvas.getBoundingClientRect();
+        return { before: window.firstBox, after: [box.left, box.top, box.width, box.height].join(',') };
+    });
+    check('the game does not move when the page has loaded it', loaded.before === loaded.after, JSON.stringify(loaded));
+
+    const sizes = [[390, 844], [844, 390], [360, 640], [640, 360], [1366, 700]];
+    const shipped = {};
+    for (const [width, height] of sizes)
+        shipped[`${width}x${height}`] = await checkPhoneLayout(page, width, height);
+
+    // Beside the game, on the free part of the page: a drag steers, a tap goes on.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await inPhase(page, PHASE.PLAYING, 'play', 10000);
+    const free = await page.evaluate(() => {
+        const box = Module.canvas.getBoundingClientRect();
+        const x = 12, y = innerHeight - 12;
+        const at = document.elementFromPoint(x, y);
+        return { x, y, at: at ? at.tagName + '#' + at.id : null, offGame: y > box.bottom + 20 };
+    });
+    await finger.down(free.x, free.y);
+    await finger.moveBy(50, -6);
+    const dragged = await inPhase(page, PHASE.FINISHED, 'level 0 finished by a drag beside the game', 15000);
+    await finger.up();
+    check('a drag to the right on the free part of the page, off the game, finishes level 0', free.offGame && dragged,
+          JSON.stringify(free));
+    await finger.tap(free.x, free.y);
+    check('a tap there then shows level 1\'s "Get ready!"', await waitFor(page, 'level 1, Get ready',
+          () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+
+    // No sensor: the switch says so and stays off.
+    const [tx, ty] = await centreOf(page, '#tilt');
+    await finger.tap(tx, ty);
+    const told = await waitFor(page, 'the page to say there is no tilt',
+        () => document.getElementById('status').textContent === 'This device gives no tilt.', null, 5000);
+    const tilt = await page.evaluate(() => document.getElementById('tilt').getAttribute('aria-checked'));
+    check('without a motion sensor the tilt switch says this device gives no tilt, and stays off', told && tilt === 'false',
+          `switch ${tilt}`);
+
+    // A level with 60 problems: nothing moves, the list scrolls on its own.
+    const rows = ['####', '#S_#', ...Array(60).fill('#x_#'), '#E_#', '####'];
+    await page.setInputFiles('#levelFile', { name: 'sixty.txt', mimeType: 'text/plain',
+                                             buffer: Buffer.from(rows.join('\n') + '\n@30@Sixty problems@\n') });
+    await mustWaitFor(page, 'the level of 60 problems', () => document.title.startsWith('Sixty problems'));
+    const listed = await page.evaluate(() => document.getElementById('levelProblems').textContent.split('\n').length);
+    for (const [width, height] of sizes) {
+        const size = `${width}x${height}`;
+        const box = await checkPhoneLayout(page, width, height, ', 60 problems listed');
+        const list = await page.evaluate(() => {
+            const report = document.getElementById('levelReport');
+            const r = report.getBoundingClientRect();
+            return { scrolls: report.scrollHeight > report.clientHeight + 100 &&
+                              ['auto', 'scroll'].includes(getComputedStyle(report).overflowY),
+                     inView: r.top >= 0 && r.bottom <= innerHeight && r.height >= 40 };
+        });
+        check(`${size}, 60 problems listed: the game where it was with the shipped level, the list in a box of its own that scrolls`,
+              listed === 60 && box === shipped[size] && list.scrolls && list.inView,
+              `${listed} lines, ${shipped[size]} -> ${box}, ${JSON.stringify(list)}`);
+    }
+    // At the phone's own size: a finger on the list scrolls it.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await mustWaitFor(page, 'the phone\'s size', () => innerWidth === 390 && innerHeight === 844);
+    const [rx, ry] = await centreOf(page, '#levelReport');
+    await finger.down(rx, ry);
+    await finger.moveBy(0, -120, 8);
+    await finger.up();
+    const scrolled = await waitFor(page, 'the list to scroll', () => document.getElementById('levelReport').scrollTop > 0,
+                                   null, 5000);
+    check('a finger dragged up on the list scrolls it', scrolled);
+    check('no error in the console (phone without sensors)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // The published folder: the page's files from web/, the game and the service
 // worker, which lists every one of them.
 function checkSite(site) {
@@ -606,6 +706,7 @@ async function main() {
         await compareFrames(touchContext, origin, true);
         await playInRealTime(context, origin);
         await playAsPhone(browser, phoneSite, phoneServer, blocked);
+        await phoneBesideTheGame(browser, origin, server, blocked);
         check('the page asks for nothing but its own files', blocked.length === 0, blocked.join(' '));
     } catch (error) {
         check('the browser test ran to its end', false, error.stack);
