@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The browser build in headless chromium (tests/browser/page.test.cjs).
+# The browser build in headless chromium (tests/browser/page.test.cjs,
+# levels.test.cjs and editor.test.cjs).
 #
 #   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
 #
@@ -50,4 +51,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site"
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
+# The level editor: painted by touch, played, shared, kept.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/editor.test.cjs" "$WEB/site" "$BUILD/levelcheck" \
+    "$SRC/data" "$OUT/editor" "$CHROMIUM" || status=1
 exit $status

@@ -51,14 +51,29 @@
 
   // Hands the bytes to the game: true when it plays them. what names the
   // level in the messages ("the file x.txt", "the link's level").
-  function play(bytes, what) {
+  // Runs call(at, size) on a copy of bytes in the game's memory, collecting
+  // what it prints: { result, lines }.
+  function withBytes(bytes, call) {
     var at = settings._malloc(Math.max(1, bytes.length));
     settings.HEAPU8.set(bytes, at);
     collected = [];
-    var plays = settings._rollawayPlayLevel(at, bytes.length) === 1;
-    var lines = collected;
-    collected = null;
-    settings._free(at);
+    var result;
+    try {
+      result = call(at, bytes.length);
+    } finally {
+      var lines = collected;
+      collected = null;
+      settings._free(at);
+    }
+    return { result: result, lines: lines };
+  }
+
+  function play(bytes, what) {
+    var run = withBytes(bytes, function (at, size) { return settings._rollawayPlayLevel(at, size); });
+    var plays = run.result === 1;
+    var lines = run.lines;
+    if (api.onplay)
+      api.onplay(plays ? what : null);
     showProblems(lines);
     hideLink();
     if (!plays) {
@@ -84,6 +99,8 @@
 
   function backToShipped() {
     settings._rollawayShippedLevels();
+    if (api.onplay)
+      api.onplay(null);
     document.title = pageTitle;
     setState('shipped');
     say('');
@@ -152,6 +169,13 @@
     return next();
   }
 
+  // The link that plays these bytes.
+  function linkFor(bytes) {
+    return squeeze(bytes).then(function (packed) {
+      return location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
+    });
+  }
+
   function squeeze(bytes) {
     var stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
     return readAll(stream, 0);
@@ -206,8 +230,7 @@
       return;
     }
     var bytes = settings.HEAPU8.slice(settings._rollawayLevelBytes(), settings._rollawayLevelBytes() + size);
-    squeeze(bytes).then(function (packed) {
-      var link = location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
+    linkFor(bytes).then(function (link) {
       linkField.value = link;
       linkField.hidden = false;
       var copied = navigator.clipboard && navigator.clipboard.writeText ?
@@ -269,5 +292,46 @@
       openFile(files[0]);
   });
   shareButton.addEventListener('click', share);
+
+  // What the level editor uses: it is fetched (editor.js, editor.css) only
+  // when "Make a level" is first chosen, so the first load stays small.
+  var api = settings.levels = {
+    LINK_LIMIT: LINK_LIMIT,
+    play: play,
+    link: linkFor,
+    // levelcheck's lines for the bytes, nothing played.
+    check: function (bytes) {
+      return withBytes(bytes, function (at, size) { return settings._rollawayCheckLevel(at, size); }).lines;
+    },
+    onplay: null
+  };
+  var makeButton = document.getElementById('makeLevel');
+  var editorLoaded = null;
+  function loadEditor() {
+    if (!editorLoaded)
+      editorLoaded = new Promise(function (resolve, reject) {
+        var style = document.createElement('link');
+        style.rel = 'stylesheet';
+        style.href = 'editor.css';
+        document.head.appendChild(style);
+        var script = document.createElement('script');
+        script.src = 'editor.js';
+        script.onload = function () { resolve(window.rollawayEditor); };
+        script.onerror = function () {
+          editorLoaded = null;
+          style.remove();
+          script.remove();
+          reject(new Error('editor.js'));
+        };
+        document.head.appendChild(script);
+      });
+    return editorLoaded;
+  }
+  if (makeButton)
+    makeButton.addEventListener('click', function () {
+      loadEditor().then(function (editor) { editor.open(); }, function () {
+        say('The level editor cannot be loaded (is the network gone?); the game goes on.');
+      });
+    });
   backButton.addEventListener('click', backToShipped);
 })();
