@@ -453,6 +453,9 @@ async function checkLayout(page, width, height) {
         });
         console.log(`painting a cell of a 40x30 board: ${ms[0].toFixed(2)} ms median, ${ms[1].toFixed(2)} ms at most`);
 
+        // A shipped level with every kind of pusher, for the picture.
+        await page.click('#edTab-level');
+        await page.selectOption('#edShipped', '4');
         for (const [width, height] of [[844, 390], [640, 360], [2560, 1440], [360, 640], [390, 844]])
             await checkLayout(page, width, height);
         check('no error in the console (editor)', errors.length === 0, errors.join(' | '));
