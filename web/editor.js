@@ -409,6 +409,7 @@
     cursor.r = Math.max(0, Math.min(level.h - 1, place.r));
     cursor.shown = true;
     var area = boardArea();
+    view.fitted = false;
     view.size = Math.max(view.size, Math.min(48, Math.min(area.w, area.h) / 3));
     view.x = area.w / 2 - (cursor.c + 0.5) * view.size;
     view.y = area.h / 2 - (cursor.r + 0.5) * view.size;
@@ -542,10 +543,12 @@
     view.size = Math.max(4, Math.min(64, Math.floor(Math.min(area.w / level.w, area.h / level.h))));
     view.x = Math.round((area.w - level.w * view.size) / 2);
     view.y = Math.round((area.h - level.h * view.size) / 2);
+    view.fitted = true;
     redraw();
   }
 
   function zoomAt(px, py, size) {
+    view.fitted = false;
     size = Math.max(4, Math.min(160, size));
     view.x = px - (px - view.x) * size / view.size;
     view.y = py - (py - view.y) * size / view.size;
@@ -637,6 +640,7 @@
   function pointerMove(event) {
     var p = local(event);
     if (panning && event.pointerId === panning.id) {
+      view.fitted = false;
       view.x = panning.vx + p.x - panning.x;
       view.y = panning.vy + p.y - panning.y;
       redraw();
@@ -651,6 +655,7 @@
       view.x = two.mx - (gesture.mx - gesture.vx) * size / gesture.size;
       view.y = two.my - (gesture.my - gesture.vy) * size / gesture.size;
       view.size = size;
+      view.fitted = false;
       redraw();
     } else if (stroke && stroke.id === event.pointerId) {
       paintLine(stroke.last, p);
@@ -688,6 +693,7 @@
     var area = boardArea();
     var x = view.x + cursor.c * view.size, y = view.y + cursor.r * view.size;
     if (x < 0 || y < 0 || x + view.size > area.w || y + view.size > area.h) {
+      view.fitted = false;
       if (x < 0) view.x = -cursor.c * view.size;
       if (y < 0) view.y = -cursor.r * view.size;
       if (x + view.size > area.w) view.x = area.w - (cursor.c + 1) * view.size;
@@ -832,7 +838,7 @@
     button(bar, 'Play', 'edPlay', playIt);
     button(bar, 'Share', 'edShare', share);
 
-    ui.canvas = element('canvas', { id: 'edCanvas', 'aria-label': 'The board: tap or drag to paint, two fingers to move and zoom' }, ui.board);
+    ui.canvas = element('canvas', { id: 'edCanvas', tabindex: '0', 'aria-label': 'The board: tap or drag to paint, two fingers to move and zoom' }, ui.board);
     ui.context = ui.canvas.getContext('2d');
     ui.canvas.addEventListener('pointerdown', pointerDown);
     ui.canvas.addEventListener('pointermove', pointerMove);
@@ -918,7 +924,13 @@
     window.addEventListener('keydown', key, true);
     window.addEventListener('keyup', key, true);
     window.addEventListener('keypress', key, true);
-    window.addEventListener('resize', function () { if (isOpen) redraw(); });
+    // A board shown whole stays whole when the view turns or changes size.
+    window.addEventListener('resize', function () {
+      if (isOpen && view.fitted)
+        fitView();
+      else if (isOpen)
+        redraw();
+    });
     choose(FLOOR);
     showTab('cells');
   }

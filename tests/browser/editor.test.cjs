@@ -331,6 +331,73 @@ async function undoTable(page, finger) {
     return fileText(page);
 }
 
+// The fields hold only what the game reads as it is shown; a file opened is
+// read as the game reads it.
+async function fieldsAndFiles(page, finger) {
+    await tapOn(page, finger, '#edTab-level');
+    const before = await fileText(page);
+    const cases = [
+        { field: '#edTitle', value: 'Up @ the top', says: /@/ },
+        { field: '#edTitle', value: 'Caf\u00e9', says: /title/ },
+        { field: '#edTime', value: '12.5', says: /whole number/ },
+        { field: '#edTime', value: '123456', says: /99999/ },
+    ];
+    for (const c of cases) {
+        await page.fill(c.field, c.value);
+        const s = await page.evaluate(f => ({ value: document.querySelector(f).value,
+                                              note: document.querySelector('.ed-note').textContent }), c.field);
+        check(`${c.field === '#edTitle' ? 'the title' : 'the time limit'} refuses ${JSON.stringify(c.value)}, and says why`,
+              await fileText(page) === before && s.value !== c.value && c.says.test(s.note), JSON.stringify(s));
+    }
+    // Two-byte line ends, a byte that is no cell character, two starts, a
+    // title of 79 bytes and more.
+    const odd = '#####\r\n#SxS#\r\n#####\r\n@ 7@' + 'T'.repeat(90) + '@';
+    await page.setInputFiles('#edFile', { name: 'odd.txt', mimeType: 'text/plain', buffer: Buffer.from(odd) });
+    const expected = '#####\n#_xS#\n#####\n@7@'.replace('x', '_') + 'T'.repeat(79) + '@\n';
+    await waitFor(page, 'the odd file', e => String.fromCharCode.apply(null, rollawayEditor.bytes()) === e, expected, 5000);
+    check('a file opens as the game reads it: its line ends, other bytes as floor, the last start, 79-byte fields',
+          await fileText(page) === expected, JSON.stringify(await fileText(page)));
+    await page.focus('#edCanvas');
+    await page.keyboard.press('Control+z');
+    check('opening a file is one step to undo', await fileText(page) === before);
+}
+
+// With a mouse: a click paints, a drag paints a line, the wheel zooms at
+// the pointer, the right button moves the board and paints nothing.
+async function byMouse(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    await page.click('#makeLevel');
+    await mustWaitFor(page, 'the editor to open', () => window.rollawayEditor && !document.getElementById('editor').hidden);
+    await page.click('#edTab-level');
+    await page.click('#edNew');
+    await page.click('#edTab-cells');
+    await page.click('#edCell-wall');
+    const at = async (c, r) => cellCentre(page, c, r);
+    await page.mouse.click(...await at(0, 0));
+    const [x0, y0] = await at(1, 2);
+    const [x1, y1] = await at(6, 2);
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, { steps: 6 });
+    await page.mouse.up();
+    const painted = await fileText(page);
+    check('a click paints a cell, a drag with the button held a line of them',
+          painted.startsWith('#.......\n........\n.######.\n') && await steps(page) === 3, JSON.stringify(painted));
+    const before = await page.evaluate(() => rollawayEditor.view());
+    await page.mouse.move(x0, y0);
+    await page.mouse.wheel(0, -300);
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(x0 + 30, y0 + 20, { steps: 3 });
+    await page.mouse.up({ button: 'right' });
+    const after = await page.evaluate(() => rollawayEditor.view());
+    check('the wheel zooms and the right button moves the board; neither paints',
+          after.size > before.size && await fileText(page) === painted, `${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+    check('no error in the console (mouse)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // At least 200 steps are kept.
 async function manySteps(page) {
     await page.focus('#edCanvas');
@@ -412,11 +479,13 @@ async function checkLayout(page, width, height) {
         await messageShowsCell(page, finger);
         await playAndEdit(page, finger);
         await shareAndDownload(browser, page, finger, origin);
+        await fieldsAndFiles(page, finger);
         const last = await undoTable(page, finger);
         await manySteps(page);
         const kept = await fileText(page);
         check('after the table and its redos the board is the one they made', kept === last, JSON.stringify(kept));
 
+        await byMouse(browser, origin);
         await tapOn(page, finger, '#edBack');
         check('Back leaves the editor and the game goes on',
               await waitFor(page, 'the game to go on', () => document.getElementById('editor').hidden &&
