@@ -12,7 +12,7 @@
 'use strict';
 
 const { chromium } = require('playwright-core');
-const { spawnSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
@@ -24,7 +24,7 @@ if (!chromiumPath) {
     process.exit(2);
 }
 
-const PHASE = { GET_READY: 1, PLAYING: 3, FINISHED: 5 };
+const SOURCE = path.resolve(__dirname, '..', '..');
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 // What the test paints: walls round a row of start, floor, coin and exit.
 const PAINTED = '######\n#S_oE#\n######\n@30@My level@\n';
@@ -449,7 +449,11 @@ async function checkLayout(page, width, height) {
 
 (async () => {
     fs.mkdirSync(outDir, { recursive: true });
-    const server = await serve(webDir);
+    // A copy, which the test builds anew.
+    const site = path.join(outDir, 'site');
+    fs.rmSync(site, { recursive: true, force: true });
+    fs.cpSync(webDir, site, { recursive: true });
+    const server = await serve(site);
     const asked = [];
     server.on('request', request => asked.push(new URL(request.url, 'http://127.0.0.1').pathname));
     const origin = `http://127.0.0.1:${server.address().port}`;
@@ -501,6 +505,32 @@ async function checkLayout(page, width, height) {
                           document.getElementById('levels').hasAttribute('data-ready'), null, 20000);
         await openEditor(page, finger);
         check('with the network gone, the editor opens and the draft comes back', await fileText(page) === kept);
+
+        // A new build, with the network back: its worker keeps the editor
+        // too, as this page had it, so it opens offline on the new build.
+        await context.setOffline(false);
+        const index = path.join(site, 'index.html');
+        fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="rollaway-build" content="2"><title>'));
+        execFileSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'service-worker.js.in')}`,
+                               '-DLAZY=editor.js;editor.css', '-P', path.join(SOURCE, 'cmake', 'BrowserSite.cmake')]);
+        await page.reload();
+        let rebuilt = false;
+        for (const end = Date.now() + 30000; !rebuilt && Date.now() < end;) {
+            rebuilt = await page.evaluate(() => !!document.querySelector('meta[name="rollaway-build"]') &&
+                                                window.Module && Module.calledRun && !!navigator.serviceWorker.controller &&
+                                                caches.keys().then(k => k.length === 1)).catch(() => false);
+            if (!rebuilt)
+                await page.waitForTimeout(100);
+        }
+        const keptLazy = await page.evaluate(() => caches.keys().then(k => caches.open(k[0]))
+            .then(c => Promise.all([c.match('editor.js'), c.match('editor.css')])).then(m => m.every(Boolean))).catch(() => false);
+        await context.setOffline(true);
+        await page.reload();
+        await mustWaitFor(page, 'the new build offline', () => window.Module && Module.calledRun &&
+                          document.getElementById('levels').hasAttribute('data-ready'), null, 20000);
+        await openEditor(page, finger);
+        check('a new build keeps the editor for a page that had it: offline it opens, the draft with it',
+              rebuilt && keptLazy && await fileText(page) === kept, `rebuilt ${rebuilt}, kept ${keptLazy}`);
 
         // A 40x30 board: how long painting a cell takes, measured, not held to.
         const wide = ('#' + '_'.repeat(38) + '#\n').repeat(30) + '@60@Wide@\n';
