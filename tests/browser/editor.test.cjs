@@ -142,7 +142,8 @@ async function paintLevel(page, finger) {
     await pickCell(page, finger, 'wall');
     const [x0, y0] = await cellCentre(page, 0, 0);
     const [x1, y1] = await cellCentre(page, 5, 0);
-    await finger.drag(x0, y0, x1, y1);
+    // A quick drag: the finger is seen in only three places on the way.
+    await finger.drag(x0, y0, x1, y1, 2);
     check('one drag paints a line of walls, one step to undo',
           (await fileText(page)).startsWith('######\n......\n') && await steps(page) === 5, JSON.stringify(await fileText(page)));
     for (let c = 0; c < 6; ++c)
@@ -224,6 +225,17 @@ async function playAndEdit(page, finger) {
           await fileText(page) === PAINTED && JSON.stringify(back) === JSON.stringify(view) &&
           await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000),
           `${JSON.stringify(view)} ${JSON.stringify(back)}`);
+    // The game's own keys stay in the editor: P would go on with the game,
+    // R start it again.
+    await page.focus('#edCanvas');
+    const passes = await page.evaluate(() => Module._rollawayPassesRun());
+    for (const k of ['p', 'r', 'Enter', 'ArrowLeft'])
+        await page.keyboard.press(k);
+    await page.evaluate(() => new Promise(resolve => { let n = 20; const next = () => (--n ? requestAnimationFrame(next) : resolve()); requestAnimationFrame(next); }));
+    const state = await page.evaluate(() => ({ paused: Module._rollawayPaused(), phase: Module._rollawayPhase(),
+                                                passes: Module._rollawayPassesRun() }));
+    check('the game\'s keys pressed in the editor do not reach the game', state.paused === 1 && state.phase === 5 &&
+          state.passes === passes, `${passes} -> ${JSON.stringify(state)}`);
 }
 
 // Share's link, Download's file, and the link in a new page.
@@ -291,12 +303,16 @@ async function undoTable(page, finger) {
             const [x0, y0] = await cellCentre(page, 1, 1);
             const [x1, y1] = await cellCentre(page, 3, 1);
             await finger.drag(x0, y0, x1, y1);
+            // The first finger of the pinch lands on an ice cell with walls
+            // chosen: what it painted is taken back.
+            await pickCell(page, finger, 'wall');
+            const [px, py] = await cellCentre(page, 2, 1);
             const before = await page.evaluate(() => rollawayEditor.view().size);
             const text = await fileText(page);
-            await finger.send('touchStart', [{ x: x0, y: y0, id: 1 }]);
-            await finger.send('touchStart', [{ x: x0, y: y0, id: 1 }, { x: x0 + 40, y: y0, id: 2 }]);
+            await finger.send('touchStart', [{ x: px, y: py, id: 1 }]);
+            await finger.send('touchStart', [{ x: px, y: py, id: 1 }, { x: px + 40, y: py, id: 2 }]);
             for (let k = 1; k <= 4; ++k)
-                await finger.send('touchMove', [{ x: x0 - 10 * k, y: y0, id: 1 }, { x: x0 + 40 + 10 * k, y: y0, id: 2 }]);
+                await finger.send('touchMove', [{ x: px - 10 * k, y: py, id: 1 }, { x: px + 40 + 10 * k, y: py, id: 2 }]);
             await finger.send('touchEnd', []);
             const after = await page.evaluate(() => rollawayEditor.view().size);
             check('two fingers zoom the board and paint nothing', after > before * 1.5 && await fileText(page) === text,
