@@ -351,12 +351,17 @@
       ui.shrink[edge].disabled = !canResize(edge, -1);
     });
     ui.link.hidden = true;
-    clearTimeout(checkTimer);
-    // The check and the draft after the frame that shows the change.
-    checkTimer = setTimeout(function () {
-      check();
-      save();
-    }, 0);
+    // The check and the draft after the frame that shows the change, so a
+    // big board's check never holds the painted cell back.
+    if (checkTimer)
+      return;
+    checkTimer = requestAnimationFrame(function () {
+      setTimeout(function () {
+        checkTimer = 0;
+        check();
+        save();
+      }, 0);
+    });
   }
 
   // ---- levelcheck's messages ----
@@ -925,6 +930,8 @@
     window.addEventListener('keyup', key, true);
     window.addEventListener('keypress', key, true);
     // A board shown whole stays whole when the view turns or changes size.
+    // A draft painted just before the page goes is kept all the same.
+    window.addEventListener('pagehide', save);
     window.addEventListener('resize', function () {
       if (isOpen && view.fitted)
         fitView();

@@ -567,6 +567,13 @@ async function checkLayout(page, width, height) {
             return [times[25], times[49]];
         });
         console.log(`painting a cell of a 40x30 board: ${ms[0].toFixed(2)} ms median, ${ms[1].toFixed(2)} ms at most`);
+        const checking = await page.evaluate(() => {
+            const t0 = performance.now();
+            for (let k = 0; k < 10; ++k)
+                Module.levels.check(rollawayEditor.bytes());
+            return (performance.now() - t0) / 10;
+        });
+        console.log(`levelcheck of a 40x30 board, after the frame that shows the change: ${checking.toFixed(2)} ms`);
 
         // A shipped level with every kind of pusher, for the picture.
         await page.click('#edTab-level');
