@@ -253,6 +253,15 @@ async function shareAndDownload(browser, page, finger, origin) {
           saved.toString('latin1') === PAINTED && zlib.inflateRawSync(Buffer.from(code[1], 'base64url')).equals(saved),
           `${link} ${download.suggestedFilename()} ${JSON.stringify(saved.toString('latin1'))}`);
 
+    // The file as level makers use it: levelcheck finds nothing, levelsolve
+    // finds a way taking every coin.
+    const file = path.join(outDir, 'my-level.txt');
+    fs.writeFileSync(file, saved);
+    const solve = spawnSync(path.join(path.dirname(levelcheck), 'levelsolve'), ['--coins', '--seconds', '30', file],
+                            { encoding: 'utf8' });
+    check('the downloaded file opens in levelcheck and levelsolve as it is',
+          levelcheckSays(saved.toString('latin1')).length === 0 && solve.status === 0, `levelsolve ${solve.status} ${solve.stderr}`);
+
     const other = await browser.newContext(PHONE);
     const errors = [];
     const linked = await openPage(other, link, errors);
@@ -410,6 +419,16 @@ async function byMouse(browser, origin) {
     const after = await page.evaluate(() => rollawayEditor.view());
     check('the wheel zooms and the right button moves the board; neither paints',
           after.size > before.size && await fileText(page) === painted, `${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+    // Down to one column and one row, and no less.
+    await page.click('#edTab-size');
+    for (let k = 0; k < 7; ++k)
+        await page.click('#edShrink-left');
+    for (let k = 0; k < 4; ++k)
+        await page.click('#edShrink-top');
+    const least = await page.evaluate(() => ['left', 'right', 'top', 'bottom']
+        .map(e => document.getElementById('edShrink-' + e).disabled));
+    check('rows and columns come off down to a 1x1 board, and no further', await fileText(page) === '.\n@30@My level@\n' &&
+          least.every(Boolean), `${JSON.stringify(await fileText(page))} ${least}`);
     check('no error in the console (mouse)', errors.length === 0, errors.join(' | '));
     await context.close();
 }
