@@ -49,8 +49,6 @@
       settings.canvas.focus();
   }
 
-  // Hands the bytes to the game: true when it plays them. what names the
-  // level in the messages ("the file x.txt", "the link's level").
   // Runs call(at, size) on a copy of bytes in the game's memory, collecting
   // what it prints: { result, lines }.
   function withBytes(bytes, call) {
@@ -68,6 +66,8 @@
     return { result: result, lines: lines };
   }
 
+  // Hands the bytes to the game: true when it plays them. what names the
+  // level in the messages ("the file x.txt", "the link's level").
   function play(bytes, what) {
     var run = withBytes(bytes, function (at, size) { return settings._rollawayPlayLevel(at, size); });
     var plays = run.result === 1;
