@@ -385,6 +385,18 @@ async function fieldsAndFiles(page, finger) {
     await page.focus('#edCanvas');
     await page.keyboard.press('Control+z');
     check('opening a file is one step to undo', await fileText(page) === before);
+    // Dropped on the open editor, a file opens in it; the game is left as it was.
+    const game = await page.evaluate(() => document.title);
+    await page.evaluate(text => {
+        const carried = new DataTransfer();
+        carried.items.add(new File([text], 'dropped.txt', { type: 'text/plain' }));
+        document.getElementById('edCanvas').dispatchEvent(new DragEvent('drop', { dataTransfer: carried, bubbles: true, cancelable: true }));
+    }, odd);
+    const dropped = await waitFor(page, 'the dropped file', e => String.fromCharCode.apply(null, rollawayEditor.bytes()) === e, expected, 5000);
+    check('a file dropped on the editor opens in it, and the game plays on what it played',
+          dropped && await page.evaluate(() => document.title) === game);
+    await page.focus('#edCanvas');
+    await page.keyboard.press('Control+z');
 }
 
 // With a mouse: a click paints, a drag paints a line, the wheel zooms at
