@@ -900,9 +900,7 @@
     picker.addEventListener('change', function () {
       var file = picker.files[0];
       picker.value = '';
-      if (file)
-        file.arrayBuffer().then(function (buffer) { openBytes(new Uint8Array(buffer), file.name); },
-                                function () { note('The file ' + file.name + ' cannot be read.'); });
+      openFile(file);
     });
     ui.shipped = element('select', { id: 'edShipped', 'aria-label': 'Start from a shipped level' }, files);
     element('option', { text: 'Level\u2026', value: '' }, ui.shipped);
@@ -930,6 +928,14 @@
     window.addEventListener('keyup', key, true);
     window.addEventListener('keypress', key, true);
     // A board shown whole stays whole when the view turns or changes size.
+    // A level file dropped on the open editor opens in it, not in the game.
+    window.addEventListener('drop', function (event) {
+      if (!isOpen)
+        return;
+      event.stopPropagation();
+      event.preventDefault();
+      openFile(event.dataTransfer && event.dataTransfer.files[0]);
+    }, true);
     // A draft painted just before the page goes is kept all the same.
     window.addEventListener('pagehide', save);
     window.addEventListener('resize', function () {
@@ -940,6 +946,12 @@
     });
     choose(FLOOR);
     showTab('cells');
+  }
+
+  function openFile(file) {
+    if (file)
+      file.arrayBuffer().then(function (buffer) { openBytes(new Uint8Array(buffer), file.name); },
+                              function () { note('The file ' + file.name + ' cannot be read.'); });
   }
 
   function openBytes(bytes, name) {
