@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build in headless chromium (tests/browser/page.test.cjs,
-# controls.test.cjs and levels.test.cjs).
+# controls.test.cjs, levels.test.cjs and editor.test.cjs) and Lighthouse's
+# audit of the published page (audit.cjs).
 #
 #   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
 #
@@ -59,4 +60,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/sit
 # Lighthouse's audit of the published page (the scores printed; what the
 # page decides held).
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/audit.cjs" "$WEB/site" "$OUT/audit" "$CHROMIUM" || status=1
+# The level editor: painted by touch, played, shared, kept.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/editor.test.cjs" "$WEB/site" "$BUILD/levelcheck" \
+    "$SRC/data" "$OUT/editor" "$CHROMIUM" || status=1
 exit $status

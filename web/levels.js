@@ -65,21 +65,42 @@
       settings.canvas.focus();
   }
 
+  // Runs call(at, size, nameAt) on copies of bytes and of name (null for
+  // none) in the game's memory, collecting what it prints: { result, lines }.
+  function withBytes(bytes, name, call) {
+    var at = settings._malloc(Math.max(1, bytes.length));
+    settings.HEAPU8.set(bytes, at);
+    var nameAt = 0;
+    if (name !== null) {
+      var nameBytes = new TextEncoder().encode(name);
+      nameAt = settings._malloc(nameBytes.length + 1);
+      settings.HEAPU8.set(nameBytes, nameAt);
+      settings.HEAPU8[nameAt + nameBytes.length] = 0;
+    }
+    collected = [];
+    var result;
+    try {
+      result = call(at, bytes.length, nameAt);
+    } finally {
+      var lines = collected;
+      collected = null;
+      if (nameAt)
+        settings._free(nameAt);
+      settings._free(at);
+    }
+    return { result: result, lines: lines };
+  }
+
   // Hands the bytes to the game: true when it plays them. name is what
   // levelcheck calls the level; what names it in the messages.
   function play(bytes, name, what) {
-    var at = settings._malloc(Math.max(1, bytes.length));
-    settings.HEAPU8.set(bytes, at);
-    var nameBytes = new TextEncoder().encode(name);
-    var nameAt = settings._malloc(nameBytes.length + 1);
-    settings.HEAPU8.set(nameBytes, nameAt);
-    settings.HEAPU8[nameAt + nameBytes.length] = 0;
-    collected = [];
-    var plays = settings._rollawayPlayLevel(at, bytes.length, nameAt) === 1;
-    var lines = collected;
-    collected = null;
-    settings._free(nameAt);
-    settings._free(at);
+    var run = withBytes(bytes, name, function (at, size, nameAt) {
+      return settings._rollawayPlayLevel(at, size, nameAt);
+    });
+    var plays = run.result === 1;
+    var lines = run.lines;
+    if (api.onplay)
+      api.onplay(plays ? what : null);
     showProblems(lines);
     hideLink();
     if (!plays) {
@@ -115,6 +136,8 @@
 
   function backToShipped() {
     settings._rollawayShippedLevels();
+    if (api.onplay)
+      api.onplay(null);
     document.title = pageTitle;
     setState('shipped');
     say('');
@@ -193,6 +216,13 @@
     var stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
     return readAll(stream, 0);
   }
+  // The link that plays these bytes.
+  function linkFor(bytes) {
+    return squeeze(bytes).then(function (packed) {
+      return location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
+    });
+  }
+
 
   // The level a link carries, or the reason it cannot be read.
   function unpackLink(text) {
@@ -251,8 +281,7 @@
       return;
     }
     var bytes = settings.HEAPU8.slice(settings._rollawayLevelBytes(), settings._rollawayLevelBytes() + size);
-    squeeze(bytes).then(function (packed) {
-      var link = location.href.replace(/#.*$/, '') + '#level=' + toBase64url(packed);
+    linkFor(bytes).then(function (link) {
       linkField.value = link;
       linkField.hidden = false;
       markScrolling();
@@ -288,6 +317,9 @@
     // Shown from the start, so that nothing moves; usable now.
     picker.disabled = false;
     shareButton.disabled = false;
+    var make = document.getElementById('makeLevel');
+    if (make)
+      make.disabled = false;
     box.setAttribute('data-ready', '');
   });
 
@@ -318,4 +350,46 @@
   });
   shareButton.addEventListener('click', share);
   backButton.addEventListener('click', backToShipped);
+
+  // What the level editor uses: it is fetched (editor.js, editor.css) only
+  // when "Make a level" is first chosen, so the first load stays small.
+  var api = settings.levels = {
+    LINK_LIMIT: LINK_LIMIT,
+    // The editor's level, checked and titled under what names it.
+    play: function (bytes, what) { return play(bytes, what, what); },
+    link: linkFor,
+    // levelcheck's lines for the bytes, nothing played.
+    check: function (bytes) {
+      return withBytes(bytes, null, function (at, size) { return settings._rollawayCheckLevel(at, size); }).lines;
+    },
+    onplay: null
+  };
+  var makeButton = document.getElementById('makeLevel');
+  var editorLoaded = null;
+  function loadEditor() {
+    if (!editorLoaded)
+      editorLoaded = new Promise(function (resolve, reject) {
+        var style = document.createElement('link');
+        style.rel = 'stylesheet';
+        style.href = 'editor.css';
+        document.head.appendChild(style);
+        var script = document.createElement('script');
+        script.src = 'editor.js';
+        script.onload = function () { resolve(window.rollawayEditor); };
+        script.onerror = function () {
+          editorLoaded = null;
+          style.remove();
+          script.remove();
+          reject(new Error('editor.js'));
+        };
+        document.head.appendChild(script);
+      });
+    return editorLoaded;
+  }
+  if (makeButton)
+    makeButton.addEventListener('click', function () {
+      loadEditor().then(function (editor) { editor.open(); }, function () {
+        say('The level editor cannot be loaded (is the network gone?); the game goes on.');
+      });
+    });
 })();

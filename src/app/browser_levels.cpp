@@ -71,6 +71,39 @@ bool playable(const char* path)
     return true;
 }
 
+// The whole file into levelBytes: its size, or -1.
+int readWhole(const char* name)
+{
+    levelBytes.clear();
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file)
+        return -1;
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        levelBytes.push_back(static_cast<unsigned char>(c));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? -1 : static_cast<int>(levelBytes.size());
+}
+
+// Writes the bytes into the check folder under the name `checked` and runs
+// levelcheck on it (its lines go to the page's output); the working folder
+// is then the check folder. False when the file cannot be written there.
+bool checkInFolder(const unsigned char* bytes, int size, std::string& checked)
+{
+    mkdir(CHECK_FOLDER, 0755);
+    if (chdir(CHECK_FOLDER) != 0 || !writeFile(checked.c_str(), bytes, size))
+        return false;
+    // The font the game shows its status line in, for levelcheck's width
+    // check; the name after "--", as it may begin with "-".
+    char program[] = "levelcheck", quiet[] = "--quiet", font[] = "--font", fontPath[] = "/font.bmp";
+    char files[] = "--";
+    char* argv[] = {program, quiet, font, fontPath, files, &checked[0], nullptr};
+    levelcheckMain(6, argv);
+    std::fflush(stdout);
+    return true;
+}
+
 // A new Get ready at level 0 of the folder the game is in; the phase is
 // cleared first, so that leaving it neither moves the level number on nor is
 // skipped when Get ready is already showing.
@@ -92,23 +125,14 @@ EMSCRIPTEN_KEEPALIVE int rollawayPlayLevel(const unsigned char* bytes, int size,
 {
     checkedTitle.clear();
     std::string checked = fileNameFor(name);
-    mkdir(CHECK_FOLDER, 0755);
     mkdir(PLAY_FOLDER, 0755);
     char here[4096];
-    if (!getcwd(here, sizeof here) || chdir(CHECK_FOLDER) != 0)
+    if (!getcwd(here, sizeof here))
         return 0;
-    bool ok = writeFile(checked.c_str(), bytes, size);
-    if (ok) {
-        // The font the game shows its status line in, for levelcheck's width
-        // check; the name after "--", as it may begin with "-".
-        char program[] = "levelcheck", quiet[] = "--quiet", font[] = "--font", fontPath[] = "/font.bmp";
-        char files[] = "--";
-        char* argv[] = {program, quiet, font, fontPath, files, &checked[0], nullptr};
-        levelcheckMain(6, argv);
-        std::fflush(stdout);
+    bool ok = checkInFolder(bytes, size, checked);
+    if (ok)
         ok = playable(checked.c_str()) && std::rename(checked.c_str(), PLAY_FILE) == 0;
-    }
-    std::remove(checked.c_str());
+    std::remove((std::string(CHECK_FOLDER) + "/" + checked).c_str());
     // Back where the game was: it reads its level from there at each attempt.
     if (!ok) {
         chdir(here);
@@ -120,6 +144,49 @@ EMSCRIPTEN_KEEPALIVE int rollawayPlayLevel(const unsigned char* bytes, int size,
     untitledLevelName = playedName.c_str();
     startLevelZero();
     return 1;
+}
+
+// levelcheck's lines for the level in bytes, printed to the page's output,
+// as rollawayPlayLevel checks it, but nothing is played: the level editor's
+// check after each change. 1 when levelcheck ran.
+EMSCRIPTEN_KEEPALIVE int rollawayCheckLevel(const unsigned char* bytes, int size)
+{
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+        return 0;
+    std::string checked = PLAIN_NAME;
+    const bool ran = checkInFolder(bytes, size, checked);
+    std::remove((std::string(CHECK_FOLDER) + "/" + checked).c_str());
+    chdir(here);
+    return ran ? 1 : 0;
+}
+
+// The tile sheet the game draws the board with, as it holds it (words
+// 0x00RRGGBB, rollawayTileSheetPitch bytes a row, 32 wide): the level editor
+// draws its board with the same cell images.
+EMSCRIPTEN_KEEPALIVE const void* rollawayTileSheet()
+{
+    return game.tileSheet ? game.tileSheet->pixels : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayTileSheetHeight()
+{
+    return game.tileSheet ? game.tileSheet->h : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayTileSheetPitch()
+{
+    return game.tileSheet ? game.tileSheet->pitch : 0;
+}
+
+// Reads shipped level n (at the root, whichever level is in play) for the
+// level editor to start from; its size, or -1 when there is none.
+// rollawayLevelBytes then points at its bytes.
+EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/level%d.txt", n);
+    return readWhole(name);
 }
 
 // The title of the level rollawayPlayLevel last put into play.
@@ -143,16 +210,7 @@ EMSCRIPTEN_KEEPALIVE int rollawayReadLevelFile()
 {
     char name[32];
     std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-    levelBytes.clear();
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return -1;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        levelBytes.push_back(static_cast<unsigned char>(c));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? -1 : static_cast<int>(levelBytes.size());
+    return readWhole(name);
 }
 
 EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayLevelBytes()

@@ -536,6 +536,7 @@ async function playAsPhone(browser, site, server, blocked) {
     const index = path.join(site, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="rollaway-build" content="2"><title>'));
     execFileSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'service-worker.js.in')}`,
+                           '-DLAZY=editor.js;editor.css',
                            '-P', path.join(SOURCE, 'cmake', 'BrowserSite.cmake')]);
     await page.reload();
     let rebuilt = false;
@@ -659,20 +660,28 @@ function checkSite(site) {
     const expected = [...page, 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
     const worker = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
     const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+    // The level editor's files, fetched only when it is first opened.
+    const lazy = JSON.parse(/const LAZY = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
     // As a web server sends them: gzip at its usual level.
     let raw = 0;
     let packed = 0;
+    let first = 0;
     for (const name of present) {
         const bytes = fs.readFileSync(path.join(site, name));
         raw += bytes.length;
         packed += zlib.gzipSync(bytes).length;
+        if (!lazy.includes(name))
+            first += zlib.gzipSync(bytes).length;
     }
-    console.log(`the page: ${present.length} files, ${raw} bytes, ${packed} gzipped`);
-    check('the page\'s files together are at most 250 KB gzipped', packed <= 250000, `${packed} bytes`);
+    console.log(`the page: ${present.length} files, ${raw} bytes, ${packed} gzipped, ${first} of them on the first load`);
+    check('the files of the first load are at most 250 KB gzipped', first <= 250000, `${first} bytes`);
+    check('with the editor\'s, the whole folder is at most 300 KB gzipped', packed <= 300000, `${packed} bytes`);
     check('the published folder holds the page\'s files and nothing else, and the service worker keeps them all',
           JSON.stringify(present) === JSON.stringify(expected) &&
-          JSON.stringify(listed.sort()) === JSON.stringify(['./', ...expected.filter(n => n !== 'service-worker.js')].sort()),
-          `${present.join(' ')} | ${listed.join(' ')}`);
+          JSON.stringify(lazy.sort()) === JSON.stringify(['editor.css', 'editor.js']) &&
+          JSON.stringify([...listed, ...lazy].sort()) ===
+              JSON.stringify(['./', ...expected.filter(n => n !== 'service-worker.js')].sort()),
+          `${present.join(' ')} | ${listed.join(' ')} | ${lazy.join(' ')}`);
 }
 
 function block(context, server, blocked) {
