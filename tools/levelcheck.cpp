@@ -285,7 +285,6 @@ private:
         // Errors first, then warnings, up to MAX_LISTED; shown in file
         // order, the problems of the file as a whole first.
         std::vector<Problem> problems = kept[true];
-        std::sort(problems.begin(), problems.end(), earlier);
         std::vector<Problem> warningsKept = kept[false];
         std::sort(warningsKept.begin(), warningsKept.end(), earlier);
         for (const Problem& p : warningsKept)

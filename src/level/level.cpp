@@ -49,10 +49,6 @@ char* copyText(const char* text)
     return copy;
 }
 
-} // namespace
-
-namespace {
-
 // A stream read byte by byte, never more than MAX_LEVEL_FILE_BYTES of it:
 // past that it reads as ended, and `over` tells that there was more.
 struct BoundedReader {
