@@ -306,7 +306,9 @@ async function leaving(browser, origin) {
     check('a key held when the page loses the focus is let go: back, the ball is not steered',
           keyHeld && keyPaused && keyBack && keyAfter === '', `${keyHeld} ${keyPaused} ${keyBack}, held: ${keyAfter}`);
 
-    // A finger held on the game as the page loses the focus.
+    // A finger held on the game as the page loses the focus. The browser's
+    // SDL lets go of the keyboard's keys itself, but knows nothing of the
+    // keys the page's controls queue: the game lets go of those.
     await finger.down(x, y);
     await finger.moveBy(40, 0);
     const dragHeld = await waitFor(page, 'the drag held', () => Module._rollawayDirections() === 2, null, 5000);
