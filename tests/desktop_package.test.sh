@@ -28,6 +28,8 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-package.XXXXXX")
+# The game's records go here, never into the user's own.
+export XDG_DATA_HOME=$WORK/data-home
 GAME_PID=
 cleanup() {
     if [[ -n $GAME_PID ]]; then
