@@ -56,7 +56,7 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DROLLAWAY_FUZZ=ON -DROLLAWAY_SANITIZE=ON -DROLLAWAY_TESTS=OFF \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage-ignore.txt"
-	cmake --build build-fuzz -j $(JOBS) --target level_fuzz
+	cmake --build build-fuzz -j $(JOBS) --target level_fuzz records_fuzz
 
 fuzz: fuzz-build
 	mkdir -p build-fuzz/corpus

@@ -71,7 +71,7 @@ pressEscAndExit
 [[ -f $RECORDS ]] || fail "no records file at $RECORDS after a finish"
 first=$(bestOfLevel0)
 [[ $first =~ ^[0-9]+\.[0-9][0-9]s$ ]] || fail "--records does not list level 0 with a time: $(records)"
-records | grep -q "^0 .* 1 *First roll" || records | grep -q '^0 ' || fail "level 0 missing: $(records)"
+records | grep -q "^0 .*First roll$" || fail "level 0 is not listed with its title: $(records)"
 echo "   level 0 in $first"
 
 step "a slower finish shows Best: with the first time"
