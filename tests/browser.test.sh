@@ -50,4 +50,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site"
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
+# The records the page keeps: the Levels list, reloads, offline, storage that fails.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/site" "$OUT/records" "$CHROMIUM" ||
+    status=1
 exit $status

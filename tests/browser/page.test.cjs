@@ -439,6 +439,9 @@ async function checkPhoneLayout(page, width, height) {
 // The last pose the page was told of (window.pose), and a stand-in gamepad:
 // none until the test connects it (window.pad).
 function phoneStubs() {
+    // Each reload here plays level 0 again: the page's records (which would
+    // start at level 1) have a test of their own, records.test.cjs.
+    window.Module = Object.assign(window.Module || {}, { keepRecords: false });
     window.addEventListener('deviceorientation', event => { window.pose = { beta: event.beta, gamma: event.gamma }; });
     window.pad = null;
     navigator.getGamepads = () => [window.pad ? {
