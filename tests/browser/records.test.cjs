@@ -130,7 +130,10 @@ async function playAndRemember(browser, server, origin) {
     await tap(cdp, page, '#shippedRecords button[data-level="2"]');
     check('a level two past the furthest cannot be chosen', (await level(page)) === 0);
     if (process.env.ROLLAWAY_RECORDS_SCREENSHOT)
-        await page.locator('#records').screenshot({ path: process.env.ROLLAWAY_RECORDS_SCREENSHOT });
+    {
+        await page.evaluate(() => { document.getElementById('records').scrollTop = 0; });
+        await page.screenshot({ path: process.env.ROLLAWAY_RECORDS_SCREENSHOT, scale: 'css' });
+    }
 
     // A level of one's own, opened as a file.
     await page.setInputFiles('#levelFile', { name: 'mine.txt', mimeType: 'text/plain',
