@@ -1,11 +1,6 @@
-// Records in the page: each level's best time, best score and finishes,
-// keyed by the SHA-256 of the level file's bytes, kept in this origin's
-// localStorage in the same text as the desktop's records file
-// (rollaway-records(5)). The Levels list shows them, lets the player choose
-// any level up to one past the furthest finished, and the page starts at
-// the first level not yet finished. Nothing here touches the game's frames:
-// it watches the phase from outside and starts levels as the page's own
-// buttons do. Module.keepRecords = false leaves storage alone.
+// Records in the page, in localStorage as the desktop's records file
+// (rollaway-records(5)), and the Levels list. It watches the phase from
+// outside and never touches a frame. Module.keepRecords = false: none.
 (function () {
   'use strict';
   var STORE = 'rollaway-records';
@@ -31,7 +26,6 @@
     message.hidden = !text;
   }
 
-  // ------------------------------------------------ the format
   function escapeTitle(title) {
     var text = '';
     for (var i = 0; i < title.length; ++i) {
@@ -108,7 +102,6 @@
     return text;
   }
 
-  // ------------------------------------------------ storage
   function storageFailed(error) {
     if (!warned)
       console.warn('rollaway: records not kept: ' + error);
@@ -173,7 +166,6 @@
       all.furthest = finish.shipped;
   }
 
-  // ------------------------------------------------ the game's levels
   function latin1(at, size) {
     var text = '';
     for (var i = 0; size < 0 ? settings.HEAPU8[at + i] : i < size; ++i)
@@ -267,7 +259,6 @@
     ownHeading.hidden = ownList.hidden = ownList.childNodes.length === 0;
   }
 
-  // ------------------------------------------------ watching play
   var lastPhase = '', startScore = 0, attempt = null;
 
   function watch() {
@@ -302,6 +293,12 @@
   settings.postRun = [].concat(settings.postRun || [], function () {
     if (settings.keepRecords === false)
       return;
+    // Digests come from the browser, which gives them on https and localhost only.
+    if (!window.crypto || !crypto.subtle) {
+      panel.hidden = false;
+      say('Records are kept when the page is served over https.');
+      return;
+    }
     load();
     readShipped().then(function () {
       show();

@@ -106,6 +106,9 @@ async function openGame(context, origin, heldClock, initScript) {
         await page.addInitScript(() => { window.Module = { heldClock: true }; });
     if (initScript)
         await page.addInitScript(initScript);
+    // Today's page, level 0 first at every load: the records (which start
+    // where the player left off) have a test of their own, records.test.cjs.
+    await page.addInitScript(() => { window.Module = Object.assign(window.Module || {}, { keepRecords: false }); });
     await page.addInitScript(() => {
         // Whether the page let each key through to the browser.
         window.keysSeen = [];
@@ -439,9 +442,6 @@ async function checkPhoneLayout(page, width, height) {
 // The last pose the page was told of (window.pose), and a stand-in gamepad:
 // none until the test connects it (window.pad).
 function phoneStubs() {
-    // Each reload here plays level 0 again: the page's records (which would
-    // start at level 1) have a test of their own, records.test.cjs.
-    window.Module = Object.assign(window.Module || {}, { keepRecords: false });
     window.addEventListener('deviceorientation', event => { window.pose = { beta: event.beta, gamma: event.gamma }; });
     window.pad = null;
     navigator.getGamepads = () => [window.pad ? {
