@@ -127,6 +127,14 @@ async function playAndRemember(browser, server, origin) {
     await tap(cdp, page, '#shippedRecords button[data-level="0"]');
     check('choosing level 0 in the list starts it', await waitFor(page, 'level 0',
           () => Module._rollawayLevelNumber() === 0, null, 5000));
+    await page.focus('#continueLevels');
+    await page.keyboard.press('Enter');
+    check('"Continue" by the keyboard (Enter) starts level 1', await waitFor(page, 'level 1 by Enter',
+          () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+    await page.focus('#shippedRecords button[data-level="0"]');
+    await page.keyboard.press('Enter');
+    check('a level in the list chosen by the keyboard starts it', await waitFor(page, 'level 0 by Enter',
+          () => Module._rollawayLevelNumber() === 0 && Module._rollawayPhase() === 1, null, 5000));
     await tap(cdp, page, '#shippedRecords button[data-level="2"]');
     check('a level two past the furthest cannot be chosen', (await level(page)) === 0);
     if (process.env.ROLLAWAY_RECORDS_SCREENSHOT)
