@@ -63,4 +63,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/audit.cjs" "$WEB/site" "$O
 # The level editor: painted by touch, played, shared, kept.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/editor.test.cjs" "$WEB/site" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/editor" "$CHROMIUM" || status=1
+# The records the page keeps: the Levels list, reloads, offline, storage that fails.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/site" "$OUT/records" "$CHROMIUM" ||
+    status=1
 exit $status

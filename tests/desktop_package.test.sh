@@ -28,6 +28,8 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-package.XXXXXX")
+# The game's records go here, never into the user's own.
+export XDG_DATA_HOME=$WORK/data-home
 GAME_PID=
 cleanup() {
     if [[ -n $GAME_PID ]]; then
@@ -72,6 +74,7 @@ expected=(/usr/games/rollaway /usr/bin/levelcheck /usr/bin/levelsolve
     /usr/share/metainfo/io.github.rollaway.metainfo.xml
     /usr/share/man/man6/rollaway.6.gz /usr/share/man/man1/levelcheck.1.gz
     /usr/share/man/man1/levelsolve.1.gz /usr/share/man/man5/rollaway-levels.5.gz
+    /usr/share/man/man5/rollaway-records.5.gz
     /usr/share/doc/rollaway/copyright)
 for size in 16 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x$size/apps/rollaway.png")

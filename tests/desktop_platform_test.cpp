@@ -555,6 +555,10 @@ void makeApplication(const char* const* args)
     for (; args[argc - 1] && argc < 7; ++argc)
         argv[argc] = const_cast<char*>(args[argc - 1]);
     argv[argc] = nullptr;
+    // The records go into the test's folder, never the user's.
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        setenv("XDG_DATA_HOME", (std::string(here) + "/data-home").c_str(), 1);
     ZApplication app(argc, argv, ZApplication::GuiClient);
     EXPECT_EQ(argc, 1);
     EXPECT_EQ(argv[1], nullptr);

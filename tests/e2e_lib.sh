@@ -29,6 +29,8 @@ read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 export ASAN_OPTIONS=detect_leaks=0
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-$E2E_NAME.XXXXXX")
+# The game keeps its records here, never in the user's own folder.
+export XDG_DATA_HOME=$WORK/data-home
 XVFB_PID=
 GAME_PID=
 WM_PID=

@@ -218,4 +218,57 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayLevelBytes()
     return levelBytes.data();
 }
 
+// For the page's records. Shipped level n's file: its size, or -1 when there
+// is none; its bytes then at rollawayLevelBytes, its title at
+// rollawayPlayedTitle.
+EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/level%d.txt", n);
+    levelBytes.clear();
+    checkedTitle.clear();
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file)
+        return -1;
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        levelBytes.push_back(static_cast<unsigned char>(c));
+    std::rewind(file);
+    LevelFile level;
+    const char* error = nullptr;
+    if (readLevel(file, name + 1, level, &error)) {
+        checkedTitle = level.title;
+        freeLevel(level);
+    }
+    std::fclose(file);
+    return static_cast<int>(levelBytes.size());
+}
+
+// Shipped level n from its Get ready, at once.
+EMSCRIPTEN_KEEPALIVE void rollawayStartShippedLevel(int n)
+{
+    if (chdir(SHIPPED_FOLDER) != 0)
+        return;
+    startLevelZero();
+    game.levelNumber = n;
+}
+
+// The play time the results screen shows, and the running score.
+EMSCRIPTEN_KEEPALIVE int rollawayPlayTime()
+{
+    return static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayScore()
+{
+    return game.score;
+}
+
+// When the current phase began: a new Get ready is a new attempt, even
+// right after another.
+EMSCRIPTEN_KEEPALIVE int rollawayPhaseStart()
+{
+    return game.phaseStartTime;
+}
+
 } // extern "C"

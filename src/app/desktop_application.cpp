@@ -14,6 +14,7 @@
 #include "../level/playable.h"
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
+#include "desktop_records.h"
 #include "desktop_window.h"
 #include "handset.h"
 
@@ -42,6 +43,10 @@ const char* const HELP =
     "                 working directory, else the installed game's folder);\n"
     "                 levels without the images play with the installed ones\n"
     "  --start N      begin at level N (default 0; a missing level plays level 0)\n"
+    "  --continue     begin at the first level never finished\n"
+    "  --records      print the best times and scores kept, and exit\n"
+    "  --no-records   neither read nor save records (kept in\n"
+    "                 $XDG_DATA_HOME/rollaway, see man 5 rollaway-records)\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "Given twice, an option's last value counts.\n"
@@ -193,6 +198,15 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         const bool hasValue = equals != std::string::npos;
         const std::string given = hasValue ? arg.substr(equals + 1) : std::string();
 
+        // Records: flags, checked together once all are read.
+        if (name == "--records" || name == "--no-records" || name == "--continue") {
+            if (hasValue)
+                return bad("option '" + name + "' takes no value");
+            (name == "--records" ? options.printRecords
+                                 : name == "--continue" ? options.continueLevels : options.keepRecords) =
+                name != "--no-records";
+            continue;
+        }
         if (name == "--help" || name == "--version" || name == "--fullscreen") {
             if (hasValue)
                 return bad("option '" + name + "' takes no value");
@@ -226,6 +240,9 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
             options.dataDir = value;
         }
     }
+    if (!options.keepRecords && (options.printRecords || options.continueLevels))
+        return bad(std::string("option '") + (options.printRecords ? "--records" : "--continue") +
+                   "' needs the records that '--no-records' leaves alone");
     return result;
 }
 
@@ -337,6 +354,17 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
                 printMissingFileHint();
             std::exit(1);
         }
+    }
+    if (desktopOptions.keepRecords) {
+        const std::string levels = levelFolder.empty() ? "." : levelFolder;
+        openDesktopRecords(file.empty());
+        if (desktopOptions.printRecords) {
+            printDesktopRecords(stdout, levels);
+            closeDesktopRecords();
+            std::exit(0);
+        }
+        if (desktopOptions.continueLevels && file.empty())
+            desktopOptions.startLevel = firstUnfinishedLevel(levels);
     }
     requireDisplay();
 }

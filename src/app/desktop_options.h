@@ -12,6 +12,9 @@ struct DesktopOptions {
     std::string dataDir;      // the folder to change into; empty: the working directory
     int startLevel = 0;       // the level played first
     std::string levelFile;    // one level file to play over and over; empty: the folder's levels
+    bool keepRecords = true;  // read and save the records (--no-records: neither)
+    bool printRecords = false;    // print the records table and exit
+    bool continueLevels = false;  // begin at the first level never finished
 };
 
 // What the command line asks for.

@@ -8,6 +8,7 @@
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "desktop_options.h"
+#include "desktop_records.h"
 #include "desktop_scale.h"
 #include "desktop_window.h"
 #include "desktop_windowplace.h"
@@ -364,6 +365,8 @@ void presentFrame()
 {
     if (frame != window)
         showFrame();
+    // After the frame is shown: a finish is saved once its results are up.
+    watchDesktopRecords();
     paceFrame();
 }
 
@@ -407,4 +410,5 @@ void runMainLoop()
     game.levelNumber = desktopOptions.startLevel;
     while (runDesktopPass()) {
     }
+    closeDesktopRecords();
 }

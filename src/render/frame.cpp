@@ -38,6 +38,9 @@ struct TileImages {
 };
 constexpr TileImages tileImages;
 
+// The platform's line under the results; empty on machines that keep no records.
+char resultsNote[LINE_BYTES];
+
 // Milliseconds played in this attempt, worked modulo 2^32 like the time in
 // a phase, so the clock's wrap cannot overflow it.
 int playTime()
@@ -127,6 +130,15 @@ void drawPlayerBall(int inPhase, Phase phase)
     drawBall(cx, cy, 12, BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, game.rollDistance / 10.0f, direction);
 }
 
+} // namespace
+
+void setResultsNote(const char* text)
+{
+    std::snprintf(resultsNote, sizeof resultsNote, "%s", text);
+}
+
+namespace {
+
 void drawResultLines(int inPhase)
 {
     char line[LINE_BYTES];
@@ -148,6 +160,8 @@ void drawResultLines(int inPhase)
         const int percent = game.coinCount > 0 ? 100 * game.coinsTaken / game.coinCount : 100;
         formatCoinsLine(line, sizeof line, percent);
         drawText(160, 160, line);
+        if (resultsNote[0])
+            drawText(160, 180, resultsNote);
     }
     if (inPhase > 2000 && inPhase % 2000 > 500)
         drawText(100, 200, "Hit Start for next level!");

@@ -7,4 +7,8 @@ void drawFrame();
 // The title, score and time lines at the top left; the caller holds the screen locked.
 void drawStatusLines();
 
+// A line the platform adds under the results of a finished level ("New
+// best!"), shown with the coins line; "" shows none.
+void setResultsNote(const char* text);
+
 #endif

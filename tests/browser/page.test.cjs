@@ -78,6 +78,9 @@ async function openGame(context, origin, heldClock, initScript) {
         await page.addInitScript(() => { window.Module = { heldClock: true }; });
     if (initScript)
         await page.addInitScript(initScript);
+    // Today's page, level 0 first at every load: the records (which start
+    // where the player left off) have a test of their own, records.test.cjs.
+    await page.addInitScript(() => { window.Module = Object.assign(window.Module || {}, { keepRecords: false }); });
     await page.addInitScript(() => {
         // Whether the page let each key through to the browser.
         window.keysSeen = [];

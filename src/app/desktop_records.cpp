@@ -1,0 +1,350 @@
+#include "desktop_records.h"
+
+#include <condition_variable>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../game/game.h"
+#include "../level/records.h"
+#include "../level/sha256.h"
+#include "../render/frame.h"
+#include "desktop_savefile.h"
+
+namespace {
+
+bool recordsOn = false;
+bool countShipped = false;
+std::string folder;
+
+// The lock and the signal are never destroyed either: a forked process
+// exits with the parent's waiting thread recorded in them.
+std::mutex& guard = *new std::mutex;  // over everything below it
+Records records;                  // as last read or saved, with this game's finishes
+std::vector<Finish> unsaved;      // this game's finishes not yet in the file
+std::vector<Finish> retry;        // finishes a failed save kept, tried with the next
+std::condition_variable& wake = *new std::condition_variable;
+bool stopping = false;
+bool warnedSave = false;
+// Never destroyed: a process forked from the game (a test's child) holds no
+// thread to join, and a joinable thread must not be destroyed.
+std::thread* saver = nullptr;
+pid_t saverProcess = 0;
+
+// The attempt under way: when its Get ready began, its level's key and title,
+// and the score it started from; when its results were last seen.
+int attemptSeen = -1;
+int finishSeen = -1;
+bool attemptKnown = false;
+std::string attemptKey;
+std::string attemptTitle;
+int attemptStartScore = 0;
+
+std::string recordsPath()
+{
+    return folder + "/records";
+}
+
+// The file's bytes; false when it cannot be read (missing is true, empty).
+bool readWhole(const std::string& path, std::string& text, bool& missing, std::string& why)
+{
+    text.clear();
+    missing = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        missing = errno == ENOENT;
+        why = std::strerror(errno);
+        return missing;
+    }
+    // A huge file is not read into memory: readRecords refuses it by its size.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > static_cast<std::streamoff>(MAX_RECORDS_BYTES)) {
+        text.assign(MAX_RECORDS_BYTES + 1, '\0');
+        return true;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    return true;
+}
+
+std::string today()
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc;
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &utc);
+    return stamp;
+}
+
+// Reads the file into into; a damaged or unreadable one is moved aside with
+// one line on standard error, and what was good in it is kept. True when the
+// good records should be written back (the file was set aside).
+bool readOrSetAside(Records& into)
+{
+    std::string text, why;
+    bool missing = false;
+    const std::string path = recordsPath();
+    const bool read = readWhole(path, text, missing, why);
+    if (read && missing) {
+        into = Records();
+        return false;
+    }
+    std::string problem;
+    if (read && readRecords(text, into, problem))
+        return false;
+    if (!read) {
+        into = Records();
+        problem = "it cannot be read: " + why;
+    }
+    std::string aside = path + ".bad-" + today();
+    for (int n = 2; access(aside.c_str(), F_OK) == 0 && n < 100; ++n)
+        aside = path + ".bad-" + today() + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), aside.c_str()) == 0)
+        std::fprintf(stderr, "rollaway: the records file %s is damaged (%s); it is set aside as %s, %zu good records kept\n",
+                     path.c_str(), problem.c_str(), aside.c_str(), into.levels.size());
+    else
+        std::fprintf(stderr, "rollaway: the records file %s is damaged (%s) and cannot be set aside: %s; %zu good records kept\n",
+                     path.c_str(), problem.c_str(), std::strerror(errno), into.levels.size());
+    return true;
+}
+
+void warnSaveOnce(const std::string& error)
+{
+    if (warnedSave)
+        return;
+    warnedSave = true;
+    std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n",
+                 error.c_str());
+}
+
+// Read, merge and write under the lock, so that a game saving at the same
+// moment loses nothing of its own nor of ours.
+bool saveFinishes(const std::vector<Finish>& finishes)
+{
+    std::string error;
+    const int lock = lockFile(folder + "/records.lock", error);
+    if (lock < 0) {
+        std::lock_guard<std::mutex> hold(guard);
+        warnSaveOnce(error);
+        return false;
+    }
+    Records merged;
+    readOrSetAside(merged);
+    // Tests hold the lock a while here, between the read and the write, to
+    // make two games' saves meet.
+    if (const char* hold = std::getenv("ROLLAWAY_TEST_RECORDS_HOLD_MS")) {
+        if (FILE* mark = std::fopen((recordsPath() + ".test-holding").c_str(), "w"))
+            std::fclose(mark);
+        usleep(static_cast<useconds_t>(std::atoi(hold)) * 1000);
+    }
+    for (const Finish& finish : finishes)
+        addFinish(merged, finish);
+    const bool saved = saveFileAtomically(recordsPath(), writeRecords(merged), error);
+    unlockFile(lock);
+    std::lock_guard<std::mutex> hold(guard);
+    if (!saved) {
+        warnSaveOnce(error);
+        return false;
+    }
+    // What the other game saved shows from now on; ours not yet saved on top.
+    for (const Finish& finish : unsaved)
+        addFinish(merged, finish);
+    records = merged;
+    return true;
+}
+
+void runSaver()
+{
+    std::unique_lock<std::mutex> hold(guard);
+    for (;;) {
+        wake.wait(hold, [] { return stopping || !unsaved.empty(); });
+        if (unsaved.empty())
+            return;
+        std::vector<Finish> finishes;
+        finishes.swap(retry);
+        finishes.insert(finishes.end(), unsaved.begin(), unsaved.end());
+        unsaved.clear();
+        hold.unlock();
+        const bool saved = saveFinishes(finishes);
+        hold.lock();
+        // Tried again with the next finish: a full disk may get room.
+        if (!saved)
+            retry = finishes;
+    }
+}
+
+std::string levelKey(const std::string& path)
+{
+    std::string text, why;
+    bool missing = false;
+    if (!readWhole(path, text, missing, why) || missing)
+        return "";
+    return sha256Hex(text.data(), text.size());
+}
+
+// The milliseconds played in this attempt, as the results screen shows them.
+int attemptMs()
+{
+    return static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
+}
+
+void countFinish()
+{
+    const int ms = attemptMs();
+    Finish finish;
+    finish.key = attemptKey;
+    finish.title = attemptTitle;
+    finish.ms = ms;
+    finish.score = game.score - attemptStartScore;
+    finish.when = static_cast<long long>(std::time(nullptr));
+    finish.shippedLevel = countShipped ? game.levelNumber : -1;
+    std::lock_guard<std::mutex> hold(guard);
+    const LevelRecord* old = findRecord(records, finish.key);
+    if (!old || ms < old->bestMs)
+        setResultsNote("New best!");
+    else
+        setResultsNote(("Best:" + formatPlayTime(old->bestMs)).c_str());
+    addFinish(records, finish);
+    if (folder.empty())
+        return;
+    unsaved.push_back(finish);
+    wake.notify_one();
+}
+
+} // namespace
+
+void openDesktopRecords(bool shippedLevels)
+{
+    recordsOn = true;
+    countShipped = shippedLevels;
+    folder = desktopDataFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "rollaway: no folder for the records ($XDG_DATA_HOME/rollaway or "
+                             "~/.local/share/rollaway cannot be made); playing on without saving them\n");
+        return;
+    }
+    std::string error;
+    const int lock = lockFile(folder + "/records.lock", error);
+    if (lock < 0) {
+        // A folder that cannot be written: what it holds still shows.
+        std::fprintf(stderr, "rollaway: cannot save records in %s: %s; playing on without saving them\n",
+                     folder.c_str(), error.c_str());
+        std::string text, why, problem;
+        bool missing = false;
+        if (readWhole(recordsPath(), text, missing, why) && !missing)
+            readRecords(text, records, problem);
+        folder.clear();
+        return;
+    }
+    // A save cut off before its rename leaves its new file; under the lock
+    // no other game is writing one.
+    glob_t stale;
+    if (glob((recordsPath() + ".new-*").c_str(), 0, nullptr, &stale) == 0)
+        for (size_t i = 0; i < stale.gl_pathc; ++i)
+            unlink(stale.gl_pathv[i]);
+    globfree(&stale);
+    if (readOrSetAside(records) && !records.levels.empty()) {
+        if (!saveFileAtomically(recordsPath(), writeRecords(records), error))
+            warnSaveOnce(error);
+    }
+    unlockFile(lock);
+    saver = new std::thread(runSaver);
+    saverProcess = getpid();
+    // A game that ends by exit() still saves what it has, and stops the thread.
+    std::atexit(closeDesktopRecords);
+}
+
+void watchDesktopRecords()
+{
+    if (!recordsOn)
+        return;
+    if (game.phase == PHASE_GET_READY && game.phaseStartTime != attemptSeen) {
+        attemptSeen = game.phaseStartTime;
+        // The file as it was loaded for this attempt: an edited level is a new one.
+        char name[32];
+        std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
+        attemptKey = levelKey(name);
+        attemptKnown = !attemptKey.empty();
+        attemptTitle = game.levelName ? game.levelName : "";
+        attemptStartScore = game.score;
+    }
+    if (game.phase == PHASE_FINISHED && game.phaseStartTime != finishSeen) {
+        finishSeen = game.phaseStartTime;
+        setResultsNote("");
+        if (attemptKnown)
+            countFinish();
+    }
+}
+
+void closeDesktopRecords()
+{
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        stopping = true;
+    }
+    wake.notify_one();
+    if (saver && saverProcess == getpid() && saver->joinable())
+        saver->join();
+}
+
+void printDesktopRecords(std::FILE* out, const std::string& levelsFolder)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    std::fprintf(out, "Records in %s\n", folder.empty() ? "(no folder)" : recordsPath().c_str());
+    std::fprintf(out, "%-6s %-10s %-10s %-8s %s\n", "level", "best time", "best score", "finishes", "title");
+    std::vector<bool> shown;
+    std::vector<std::string> keys;
+    for (int n = 0;; ++n) {
+        const std::string key = levelKey(levelsFolder + "/level" + std::to_string(n) + ".txt");
+        if (key.empty())
+            break;
+        keys.push_back(key);
+    }
+    auto row = [&](const std::string& level, const LevelRecord& r) {
+        std::string title;
+        for (unsigned char c : r.title)
+            title += c < 0x20 ? ' ' : static_cast<char>(c);
+        std::fprintf(out, "%-6s %-10s %-10d %-8d %s\n", level.c_str(), formatPlayTime(r.bestMs).c_str(),
+                     r.bestScore, r.finishes, title.c_str());
+    };
+    for (size_t n = 0; n < keys.size(); ++n)
+        if (const LevelRecord* r = findRecord(records, keys[n]))
+            row(std::to_string(n), *r);
+    for (const auto& entry : records.levels) {
+        bool inFolder = false;
+        for (const std::string& key : keys)
+            inFolder = inFolder || key == entry.first;
+        if (!inFolder)
+            row("-", entry.second);
+    }
+    if (records.furthest >= 0)
+        std::fprintf(out, "Furthest level finished: %d\n", records.furthest);
+    if (records.levels.empty())
+        std::fprintf(out, "No level finished yet.\n");
+}
+
+int firstUnfinishedLevel(const std::string& levelsFolder)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    for (int n = 0;; ++n) {
+        const std::string key = levelKey(levelsFolder + "/level" + std::to_string(n) + ".txt");
+        if (key.empty())
+            return 0;
+        if (!findRecord(records, key))
+            return n;
+    }
+}

@@ -1,0 +1,58 @@
+// Records: for each level, keyed by the SHA-256 of its file's bytes, the
+// best time and best score and how often it was finished; and the furthest
+// shipped level finished. Kept as a small versioned text file a person can
+// read (rollaway-records(5)); this is its reader and writer, the same on
+// every machine that keeps records.
+#ifndef ROLLAWAY_RECORDS_H
+#define ROLLAWAY_RECORDS_H
+
+#include <map>
+#include <string>
+
+const int RECORDS_VERSION = 1;
+// A records file larger than this is not read: no player makes one.
+const size_t MAX_RECORDS_BYTES = 16 * 1024 * 1024;
+
+struct LevelRecord {
+    std::string title;       // the level's title, its bytes as the level file gives them
+    int bestMs = 0;          // the best finish's play time, milliseconds
+    int bestScore = 0;       // the most one finished attempt earned: its coins and bonus
+    int finishes = 0;        // times finished, at least 1
+    long long bestSetAt = 0; // when the best time was set, seconds since 1970 (UTC)
+};
+
+struct Records {
+    std::map<std::string, LevelRecord> levels;  // by the level file's SHA-256, lowercase hex
+    int furthest = -1;                          // the furthest shipped level finished; -1: none
+};
+
+// One finished attempt.
+struct Finish {
+    std::string key;         // the level file's SHA-256, lowercase hex
+    std::string title;
+    int ms = 0;              // the play time the results screen shows
+    int score = 0;           // what the attempt earned
+    long long when = 0;      // seconds since 1970
+    int shippedLevel = -1;   // its number when it is a shipped level, else -1
+};
+
+// Reads a records file into records (emptied first). True when every line
+// is good. Otherwise problem says what is wrong with the first bad line, and
+// records holds the good lines: every good line of a file with a good
+// header, nothing of a file whose header (the version) or size is wrong.
+bool readRecords(const std::string& text, Records& records, std::string& problem);
+
+// The file for records, in the order readRecords takes it back.
+std::string writeRecords(const Records& records);
+
+// Counts a finish in: one finish more, a best time or score when it beats
+// the old one, the furthest level when it is further.
+void addFinish(Records& records, const Finish& finish);
+
+// The record of the level with that key, or nullptr.
+const LevelRecord* findRecord(const Records& records, const std::string& key);
+
+// "2.31s": a play time as the results screen shows it.
+std::string formatPlayTime(int ms);
+
+#endif

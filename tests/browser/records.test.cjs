@@ -1,0 +1,231 @@
+// The page's records, as a phone player meets them (390x844, touch): level
+// 0 finished by a drag, then a reload shows its best in the Levels list and
+// starts at level 1; "Start from the first level", "Continue" and the list
+// start levels at once, and only those up to one past the furthest finished
+// can be chosen; offline the same; a level of one's own is kept under "Your
+// levels"; damaged storage keeps its good records; storage that throws
+// shows the message and play goes on.
+//
+//   node records.test.cjs SITE_DIR OUT_DIR CHROMIUM
+//
+// ROLLAWAY_RECORDS_SCREENSHOT=FILE saves a picture of the Levels list.
+'use strict';
+
+const { chromium } = require('playwright-core');
+const fs = require('fs');
+const path = require('path');
+const { results, check, serve } = require('./common.cjs');
+
+const [webDir, outDir, chromiumPath] = process.argv.slice(2);
+if (!chromiumPath) {
+    console.error('usage: node records.test.cjs SITE_DIR OUT_DIR CHROMIUM');
+    process.exit(2);
+}
+const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
+
+async function waitFor(page, what, fn, arg, timeout = 15000) {
+    try {
+        await page.waitForFunction(fn, arg, { timeout });
+        return true;
+    } catch (error) {
+        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
+        return false;
+    }
+}
+
+async function mustWaitFor(page, what, fn, arg, timeout = 15000) {
+    if (!await waitFor(page, what, fn, arg, timeout))
+        throw new Error(`gave up waiting for ${what}`);
+}
+
+// The page loaded and its Levels list filled in.
+const listReady = page => mustWaitFor(page, 'the Levels list',
+    () => window.Module && Module.calledRun && document.getElementById('records').hasAttribute('data-ready'),
+    null, 30000);
+
+const inPhase = (page, phase, what, timeout = 15000) =>
+    waitFor(page, what, phase => Module._rollawayPhase() === phase, phase, timeout);
+
+async function centreOf(page, selector) {
+    return page.evaluate(selector => {
+        const box = document.querySelector(selector).getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];
+    }, selector);
+}
+
+async function tap(cdp, page, selector) {
+    await page.evaluate(s => document.querySelector(s).scrollIntoView({ block: 'center' }), selector);
+    const [x, y] = await centreOf(page, selector);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Drags right on the game from Go on, held until the level is finished.
+async function finishByDrag(cdp, page, what) {
+    await inPhase(page, PHASE.PLAYING, `${what}: play`);
+    await page.evaluate(() => document.getElementById('canvas').scrollIntoView({ block: 'center' }));
+    const [x, y] = await centreOf(page, '#canvas');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    for (let k = 1; k <= 4; ++k)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
+    const finished = await inPhase(page, PHASE.FINISHED, `${what}: finished`, 20000);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    return finished;
+}
+
+// The list as the player sees it: each row's text and whether it can be chosen.
+const listed = page => page.evaluate(() => [...document.querySelectorAll('#shippedRecords button')].map(b => ({
+    text: b.textContent, enabled: !b.disabled, w: b.getBoundingClientRect().width, h: b.getBoundingClientRect().height })));
+const ownListed = page => page.evaluate(() => [...document.querySelectorAll('#ownRecords li')].map(b => b.textContent));
+const level = page => page.evaluate(() => Module._rollawayLevelNumber());
+const BEST = /\d+\.\d\ds \u00b7 \d+$/;
+
+async function phone(browser, server, extra = {}) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               isMobile: true, hasTouch: true, ...extra });
+    await context.route('**/*', route => {
+        const url = new URL(route.request().url());
+        return url.hostname === '127.0.0.1' && url.port === String(server.address().port)
+            ? route.continue() : route.abort('blockedbyclient');
+    });
+    return context;
+}
+
+async function playAndRemember(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    const cdp = await context.newCDPSession(page);
+    await page.goto(origin + '/');
+    await listReady(page);
+    await mustWaitFor(page, 'the service worker', () => navigator.serviceWorker.ready.then(() => true), null, 20000);
+    let rows = await listed(page);
+    check('a new player\'s list shows every shipped level, none with a best, only level 0 to choose',
+          rows.length >= 2 && rows.every(r => !BEST.test(r.text)) && rows[0].enabled && !rows[1].enabled &&
+          (await level(page)) === 0, JSON.stringify(rows.slice(0, 3)));
+    check('each row of the list is a target of at least 44x44', rows.every(r => r.w >= 44 && r.h >= 44));
+
+    check('level 0 finished by a drag', await finishByDrag(cdp, page, 'level 0'));
+    check('the list shows level 0\'s best once it is finished', await waitFor(page, 'level 0\'s best in the list',
+          best => new RegExp(best).test(document.querySelector('#shippedRecords button').textContent), BEST.source));
+
+    await page.reload();
+    await listReady(page);
+    rows = await listed(page);
+    check('after a reload the list shows level 0\'s best, and levels 0 and 1 can be chosen, 2 not',
+          BEST.test(rows[0].text) && rows[0].enabled && rows[1].enabled && !rows[2].enabled, JSON.stringify(rows.slice(0, 3)));
+    check('after a reload the page starts at level 1, the first not yet finished',
+          await waitFor(page, 'level 1', () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() >= 1));
+
+    await tap(cdp, page, '#firstLevel');
+    check('"Start from the first level" starts level 0 at once', await waitFor(page, 'level 0 Get ready',
+          () => Module._rollawayLevelNumber() === 0 && Module._rollawayPhase() === 1, null, 5000));
+    await tap(cdp, page, '#continueLevels');
+    check('"Continue" starts level 1 at once', await waitFor(page, 'level 1 Get ready',
+          () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+    await tap(cdp, page, '#shippedRecords button[data-level="0"]');
+    check('choosing level 0 in the list starts it', await waitFor(page, 'level 0',
+          () => Module._rollawayLevelNumber() === 0, null, 5000));
+    await page.focus('#continueLevels');
+    await page.keyboard.press('Enter');
+    check('"Continue" by the keyboard (Enter) starts level 1', await waitFor(page, 'level 1 by Enter',
+          () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
+    await page.focus('#shippedRecords button[data-level="0"]');
+    await page.keyboard.press('Enter');
+    check('a level in the list chosen by the keyboard starts it', await waitFor(page, 'level 0 by Enter',
+          () => Module._rollawayLevelNumber() === 0 && Module._rollawayPhase() === 1, null, 5000));
+    await tap(cdp, page, '#shippedRecords button[data-level="2"]');
+    check('a level two past the furthest cannot be chosen', (await level(page)) === 0);
+    if (process.env.ROLLAWAY_RECORDS_SCREENSHOT)
+    {
+        await page.evaluate(() => { document.getElementById('records').scrollTop = 0; });
+        await page.screenshot({ path: process.env.ROLLAWAY_RECORDS_SCREENSHOT, scale: 'css' });
+    }
+
+    // A level of one's own, opened as a file.
+    await page.setInputFiles('#levelFile', { name: 'mine.txt', mimeType: 'text/plain',
+                                             buffer: Buffer.from('SE\n@10@Mine@') });
+    check('an opened level finished by a drag', await finishByDrag(cdp, page, 'my level'));
+    check('the opened level\'s best shows under "Your levels"', await waitFor(page, 'Your levels',
+          () => [...document.querySelectorAll('#ownRecords li')].some(li => /Mine.*s \u00b7/.test(li.textContent)) &&
+                !document.getElementById('ownRecordsHeading').hidden));
+
+    await context.setOffline(true);
+    await page.reload();
+    await listReady(page);
+    rows = await listed(page);
+    check('offline, a reload shows level 0\'s best and starts at level 1', BEST.test(rows[0].text) &&
+          await waitFor(page, 'level 1 offline', () => Module._rollawayLevelNumber() === 1));
+    check('offline, "Your levels" is kept', (await ownListed(page)).some(t => /Mine/.test(t)));
+    await context.setOffline(false);
+
+    // Damaged storage: the good record stays, the rest is set aside.
+    await page.evaluate(() => {
+        const text = localStorage.getItem('rollaway-records');
+        localStorage.setItem('rollaway-records', text + 'level nonsense\n\u0001\u0002\n');
+    });
+    await page.reload();
+    await listReady(page);
+    rows = await listed(page);
+    const stored = await page.evaluate(() => ({ text: localStorage.getItem('rollaway-records'),
+        aside: Object.keys(localStorage).filter(k => k.startsWith('rollaway-records.bad-')).length,
+        message: document.getElementById('recordsMessage').textContent }));
+    check('damaged storage keeps its good records, sets the text aside and says so',
+          BEST.test(rows[0].text) && !/nonsense/.test(stored.text) && stored.aside === 1 && /damaged/.test(stored.message),
+          JSON.stringify(stored));
+    check('no error on the page', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+// Storage that throws on every use, as a full quota or a blocked one does.
+async function storageThrows(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.addInitScript(() => {
+        const fail = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+        Storage.prototype.getItem = fail;
+        Storage.prototype.setItem = fail;
+    });
+    const cdp = await context.newCDPSession(page);
+    await page.goto(origin + '/');
+    await listReady(page);
+    const message = () => page.evaluate(() => {
+        const m = document.getElementById('recordsMessage');
+        return m.hidden ? '' : m.textContent;
+    });
+    check('storage that throws shows one message', /does not let the page keep your records/.test(await message()),
+          await message());
+    check('with storage throwing, level 0 is still finished by a drag', await finishByDrag(cdp, page, 'level 0'));
+    check('and its best shows for this visit', await waitFor(page, 'level 0\'s best',
+          best => new RegExp(best).test(document.querySelector('#shippedRecords button').textContent), BEST.source));
+    const [x, y] = await centreOf(page, '#canvas');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    check('and play goes on to level 1', await waitFor(page, 'level 1',
+          () => Module._rollawayLevelNumber() === 1, null, 5000));
+    check('no error on the page with storage throwing', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+(async () => {
+    fs.mkdirSync(outDir, { recursive: true });
+    const site = path.join(outDir, 'site');
+    fs.cpSync(webDir, site, { recursive: true });
+    const server = await serve(site);
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
+    try {
+        await playAndRemember(browser, server, origin);
+        await storageThrows(browser, server, origin);
+    } catch (error) {
+        check('the records test ran to its end', false, error.stack);
+    } finally {
+        await browser.close();
+        server.close();
+    }
+    console.log(`records: ${results.passed} passed, ${results.failed} failed`);
+    process.exit(results.failed === 0 ? 0 : 1);
+})();

@@ -1,0 +1,159 @@
+// The records file: what is written reads back the same; a finish counts in
+// as a best only when it beats the old one; a damaged file is never taken
+// as valid, and its good lines are kept.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "level/records.h"
+
+namespace {
+
+const std::string KEY_A(64, 'a');
+const std::string KEY_B = std::string(63, 'b') + "0";
+const std::string HEADER = "rollaway-records 1\n";
+
+std::string line(const std::string& key, const std::string& rest)
+{
+    return "level " + key + " " + rest + "\n";
+}
+
+Finish finish(const std::string& key, int ms, int score, int shipped = -1, long long when = 1000)
+{
+    Finish f;
+    f.key = key;
+    f.title = "First roll";
+    f.ms = ms;
+    f.score = score;
+    f.when = when;
+    f.shippedLevel = shipped;
+    return f;
+}
+
+TEST(Records, WhatIsWrittenReadsBackTheSame)
+{
+    Records records;
+    addFinish(records, finish(KEY_A, 2310, 210, 0));
+    Finish odd = finish(KEY_B, 99999, 0);
+    odd.title = std::string("A\\b\n\r\x01 c\xe9\x7f", 10);
+    addFinish(records, odd);
+    const std::string text = writeRecords(records);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    Records back;
+    std::string problem;
+    ASSERT_TRUE(readRecords(text, back, problem)) << problem << "\n" << text;
+    EXPECT_EQ(back.furthest, 0);
+    ASSERT_EQ(back.levels.size(), 2u);
+    EXPECT_EQ(back.levels[KEY_B].title, odd.title);
+    EXPECT_EQ(back.levels[KEY_A].bestMs, 2310);
+    EXPECT_EQ(back.levels[KEY_A].bestScore, 210);
+    EXPECT_EQ(back.levels[KEY_A].finishes, 1);
+    EXPECT_EQ(writeRecords(back), text);
+    // An empty file of records is the header alone.
+    EXPECT_TRUE(readRecords(HEADER, back, problem));
+    EXPECT_TRUE(back.levels.empty());
+    EXPECT_EQ(back.furthest, -1);
+}
+
+TEST(Records, AFinishBeatsTheBestOnlyWhenItIsBetter)
+{
+    struct Case {
+        int ms, score;
+        int bestMs, bestScore;
+        long long setAt;
+    };
+    // After a first finish of 3000 ms, 100 points, at time 1000:
+    const Case cases[] = {
+        {3500, 50, 3000, 100, 1000},   // slower and poorer: nothing beaten
+        {2500, 50, 2500, 100, 2000},   // faster: a new best time, set now
+        {3000, 100, 3000, 100, 1000},  // the same time is no new best
+        {3500, 175, 3000, 175, 1000},  // slower but a better score
+    };
+    for (const Case& c : cases) {
+        Records records;
+        addFinish(records, finish(KEY_A, 3000, 100, -1, 1000));
+        addFinish(records, finish(KEY_A, c.ms, c.score, -1, 2000));
+        const LevelRecord* r = findRecord(records, KEY_A);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->bestMs, c.bestMs) << c.ms;
+        EXPECT_EQ(r->bestScore, c.bestScore) << c.ms;
+        EXPECT_EQ(r->bestSetAt, c.setAt) << c.ms;
+        EXPECT_EQ(r->finishes, 2);
+    }
+}
+
+TEST(Records, TheFurthestLevelOnlyGoesFurther)
+{
+    Records records;
+    addFinish(records, finish(KEY_A, 1, 1, 3));
+    EXPECT_EQ(records.furthest, 3);
+    addFinish(records, finish(KEY_B, 1, 1, 1));
+    EXPECT_EQ(records.furthest, 3);
+    addFinish(records, finish(KEY_B, 1, 1, -1));
+    EXPECT_EQ(records.furthest, 3);
+    addFinish(records, finish(KEY_B, 1, 1, 4));
+    EXPECT_EQ(records.furthest, 4);
+    Records none;
+    addFinish(none, finish(KEY_A, 1, 1, 0));
+    EXPECT_EQ(none.furthest, 0);
+}
+
+TEST(Records, PlayTimesShowAsTheResultsScreenShowsThem)
+{
+    EXPECT_EQ(formatPlayTime(2310), "2.31s");
+    EXPECT_EQ(formatPlayTime(0), "0.00s");
+    EXPECT_EQ(formatPlayTime(12345), "12.35s");
+}
+
+// Damaged files: none is valid; a good header keeps its good lines, a bad
+// header or size keeps nothing.
+TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
+{
+    const std::string good = line(KEY_A, "2310 210 1 1000 First roll");
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"cut inside the header", "rollaway-rec", 0},
+        {"header without its line end", "rollaway-records 1", 0},
+        {"cut short in the last line", HEADER + good + good.substr(0, 40), 1},
+        {"binary", std::string("\x7f" "ELF\x01\x02\0\0\xff\xfe", 10) + HEADER + good, 0},
+        {"binary after the header", HEADER + good + std::string("\0\xff\x01\n", 4), 1},
+        {"another version", "rollaway-records 2\n" + good, 0},
+        {"a version with more", "rollaway-records 1.5\n" + good, 0},
+        {"huge", HEADER + good + std::string(MAX_RECORDS_BYTES, 'x') + "\n", 0},
+        {"duplicate keys", HEADER + good + line(KEY_A, "1000 999 5 2000 Again") + line(KEY_B, "1 1 1 1 B"), 2},
+        {"two furthest lines", HEADER + "furthest 2\nfurthest 9\n" + good, 1},
+        {"furthest out of range", HEADER + "furthest 100000\n" + good, 1},
+        {"furthest negative", HEADER + "furthest -1\n" + good, 1},
+        {"time out of range", HEADER + good + line(KEY_B, "2147483648 1 1 1 B"), 1},
+        {"negative score", HEADER + good + line(KEY_B, "1 -5 1 1 B"), 1},
+        {"no finishes", HEADER + good + line(KEY_B, "1 1 0 1 B"), 1},
+        {"a date past year 9999", HEADER + good + line(KEY_B, "1 1 1 999999999999 B"), 1},
+        {"a field missing", HEADER + good + line(KEY_B, "1 1 1"), 1},
+        {"a key too short", HEADER + good + line(std::string(63, 'c'), "1 1 1 1 B"), 1},
+        {"a key in capitals", HEADER + good + line(std::string(64, 'C'), "1 1 1 1 B"), 1},
+        {"a title too long", HEADER + good + line(KEY_B, "1 1 1 1 " + std::string(80, 't')), 1},
+        {"a broken escape", HEADER + good + line(KEY_B, "1 1 1 1 a\\x4"), 1},
+        {"a raw byte in the title", HEADER + good + line(KEY_B, "1 1 1 1 a\xe9"), 1},
+        {"windows line ends", HEADER + good + "level " + KEY_B + " 1 1 1 1 B\r\n", 1},
+        {"an unknown line", HEADER + "best 1\n" + good, 1},
+        {"an empty line", HEADER + "\n" + good, 1},
+        {"a plus sign", HEADER + good + line(KEY_B, "+1 1 1 1 B"), 1},
+    };
+    for (const Case& c : cases) {
+        Records records;
+        std::string problem;
+        EXPECT_FALSE(readRecords(c.text, records, problem)) << c.what;
+        EXPECT_FALSE(problem.empty()) << c.what;
+        EXPECT_EQ(records.levels.size(), c.kept) << c.what << ": " << problem;
+        if (c.kept) {
+            EXPECT_EQ(records.levels[KEY_A].bestMs, 2310) << c.what << ": the first of a key is the one kept";
+        }
+    }
+}
+
+} // namespace
