@@ -179,16 +179,6 @@ EMSCRIPTEN_KEEPALIVE int rollawayTileSheetPitch()
     return game.tileSheet ? game.tileSheet->pitch : 0;
 }
 
-// Reads shipped level n (at the root, whichever level is in play) for the
-// level editor to start from; its size, or -1 when there is none.
-// rollawayLevelBytes then points at its bytes.
-EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/level%d.txt", n);
-    return readWhole(name);
-}
-
 // The title of the level rollawayPlayLevel last put into play.
 EMSCRIPTEN_KEEPALIVE const char* rollawayPlayedTitle()
 {
@@ -218,8 +208,8 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayLevelBytes()
     return levelBytes.data();
 }
 
-// For the page's records. Shipped level n's file: its size, or -1 when there
-// is none; its bytes then at rollawayLevelBytes, its title at
+// For the page's records and the level editor. Shipped level n's file (at
+// the root, whichever level is in play): its size, or -1 when there is none; its bytes then at rollawayLevelBytes, its title at
 // rollawayPlayedTitle.
 EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
 {
