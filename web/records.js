@@ -1,21 +1,17 @@
-// Records in the page, in localStorage as the desktop's records file
-// (rollaway-records(5)), and the Levels list. It watches the phase from
-// outside and never touches a frame. Module.keepRecords = false: none.
+// Records in the page (this origin's localStorage), by the SHA-256 of each
+// level file, and the Levels list. It watches the phase from outside and
+// never touches a frame. Module.keepRecords = false keeps none.
 (function () {
   'use strict';
-  var STORE = 'rollaway-records';
-  var PHASE_GET_READY = 1, PHASE_FINISHED = 5;
-  var MAX_INT = 2147483647, MAX_WHEN = 253402300799;
+  // One entry per level, "rollaway-level-" + its key: [best ms, best score,
+  // finishes, when the best was set (s), title]; and "rollaway-furthest".
+  var PREFIX = 'rollaway-level-', FURTHEST = 'rollaway-furthest';
+  var PHASE_GET_READY = 1, PHASE_FINISHED = 5, MAX_INT = 2147483647;
 
   var settings = window.Module;
-  var panel = document.getElementById('records');
-  var shippedList = document.getElementById('shippedRecords');
-  var ownList = document.getElementById('ownRecords');
-  var ownHeading = document.getElementById('ownRecordsHeading');
-  var message = document.getElementById('recordsMessage');
-  var continueButton = document.getElementById('continueLevels');
-  var firstButton = document.getElementById('firstLevel');
-  var levelsBox = document.getElementById('levels');
+  var $ = document.getElementById.bind(document);
+  var panel = $('records'), shippedList = $('shippedRecords'), ownList = $('ownRecords');
+  var ownHeading = $('ownRecordsHeading'), message = $('recordsMessage'), levelsBox = $('levels');
 
   var records = { levels: {}, furthest: -1 };
   var shipped = [];   // { key, title } of each shipped level, in order
@@ -26,80 +22,25 @@
     message.hidden = !text;
   }
 
-  function escapeTitle(title) {
-    var text = '';
-    for (var i = 0; i < title.length; ++i) {
-      var c = title.charCodeAt(i) & 255;
-      text += c >= 0x20 && c < 0x7f && c !== 0x5c ? String.fromCharCode(c) : '\\x' + (c < 16 ? '0' : '') + c.toString(16);
-    }
-    return text;
+  function whole(n, low) {
+    return Number.isInteger(n) && n >= low && n <= MAX_INT;
   }
 
-  function unescapeTitle(text) {
-    var title = '';
-    for (var i = 0; i < text.length; ++i) {
-      var c = text.charCodeAt(i);
-      if (c < 0x20 || c >= 0x7f)
-        return null;
-      if (c !== 0x5c) {
-        title += text[i];
-        continue;
-      }
-      var hex = /^\\x([0-9a-f]{2})/.exec(text.slice(i));
-      if (!hex)
-        return null;
-      title += String.fromCharCode(parseInt(hex[1], 16));
-      i += 3;
-    }
-    return title.length <= 79 ? title : null;
+  // A stored entry, or null when it is damaged.
+  function readEntry(text) {
+    try {
+      var v = JSON.parse(text);
+      if (Array.isArray(v) && v.length === 5 && whole(v[0], 0) && whole(v[1], 0) && whole(v[2], 1) &&
+          Number.isInteger(v[3]) && v[3] >= 0 && typeof v[4] === 'string' && v[4].length <= 79)
+        return { bestMs: v[0], bestScore: v[1], finishes: v[2], bestSetAt: v[3], title: v[4] };
+    } catch (error) {}
+    return null;
   }
 
-  function number(text, low, high) {
-    if (!/^[0-9]{1,12}$/.test(text))
-      return null;
-    var n = Number(text);
-    return n >= low && n <= high ? n : null;
-  }
-
-  // The good lines of a stored text; bad is set when any line is not.
-  function parse(text) {
-    var result = { levels: {}, furthest: -1, bad: false };
-    var lines = text.split('\n');
-    if (lines[0] !== 'rollaway-records 1' || lines.length < 2 || lines[lines.length - 1] !== '') {
-      result.bad = lines[0] !== 'rollaway-records 1' || lines[lines.length - 1] !== '';
-      if (lines[0] !== 'rollaway-records 1')
-        return result;
-    }
-    var sawFurthest = false;
-    for (var i = 1; i < lines.length - 1; ++i) {
-      var line = lines[i], m;
-      if ((m = /^furthest (\S+)$/.exec(line)) && number(m[1], 0, 99999) !== null && !sawFurthest) {
-        sawFurthest = true;
-        result.furthest = number(m[1], 0, 99999);
-      } else if ((m = /^level ([0-9a-f]{64}) (\S+) (\S+) (\S+) (\S+) (.*)$/.exec(line)) && !result.levels[m[1]]) {
-        var r = { bestMs: number(m[2], 0, MAX_INT), bestScore: number(m[3], 0, MAX_INT),
-                  finishes: number(m[4], 1, MAX_INT), bestSetAt: number(m[5], 0, MAX_WHEN), title: unescapeTitle(m[6]) };
-        if (r.bestMs === null || r.bestScore === null || r.finishes === null || r.bestSetAt === null || r.title === null)
-          result.bad = true;
-        else
-          result.levels[m[1]] = r;
-      } else {
-        result.bad = true;
-      }
-    }
-    return result;
-  }
-
-  function format(all) {
-    var text = 'rollaway-records 1\n';
-    if (all.furthest >= 0)
-      text += 'furthest ' + all.furthest + '\n';
-    Object.keys(all.levels).sort().forEach(function (key) {
-      var r = all.levels[key];
-      text += 'level ' + key + ' ' + r.bestMs + ' ' + r.bestScore + ' ' + r.finishes + ' ' + r.bestSetAt + ' ' +
-              escapeTitle(r.title) + '\n';
-    });
-    return text;
+  // The furthest shipped level finished, -1 for none (or a damaged entry).
+  function storedFurthest(store) {
+    var text = store.getItem(FURTHEST);
+    return text !== null && /^[0-9]{1,5}$/.test(text) ? Number(text) : -1;
   }
 
   function storageFailed(error) {
@@ -109,39 +50,47 @@
     say('This browser does not let the page keep your records (storage full or blocked); play goes on.');
   }
 
+  // Every good entry; a damaged one is set aside under its name + ".bad".
   function load() {
-    var text = null;
     try {
-      text = window.localStorage.getItem(STORE);
+      var store = window.localStorage, bad = 0;
+      for (var i = store.length - 1; i >= 0; --i) {
+        var name = store.key(i);
+        if (name.indexOf(PREFIX) !== 0 || /\.bad$/.test(name))
+          continue;
+        var r = /^[0-9a-f]{64}$/.test(name.slice(PREFIX.length)) && readEntry(store.getItem(name));
+        if (r) {
+          records.levels[name.slice(PREFIX.length)] = r;
+        } else {
+          ++bad;
+          store.setItem(name + '.bad', store.getItem(name));
+          store.removeItem(name);
+        }
+      }
+      records.furthest = storedFurthest(store);
+      if (bad)
+        say('Some of your stored records were damaged and are set aside; the others are kept.');
     } catch (error) {
       storageFailed(error);
-      return;
-    }
-    if (text === null)
-      return;
-    var read = parse(text);
-    records = { levels: read.levels, furthest: read.furthest };
-    if (read.bad) {
-      // The damaged text is set aside; the good lines stay.
-      try {
-        window.localStorage.setItem(STORE + '.bad-' + new Date().toISOString().slice(0, 10), text);
-        window.localStorage.setItem(STORE, format(records));
-      } catch (error) {
-        storageFailed(error);
-        return;
-      }
-      say('Your stored records were damaged; the good ones are kept.');
     }
   }
 
   // Read, count in, write: another tab of the page may have saved meanwhile.
   function saveFinish(finish) {
+    var mine = { levels: {}, furthest: records.furthest };
     try {
-      var text = window.localStorage.getItem(STORE);
-      var now = text === null ? { levels: {}, furthest: -1 } : parse(text);
-      countIn(now, finish);
-      window.localStorage.setItem(STORE, format(now));
-      records = { levels: now.levels, furthest: now.furthest };
+      var store = window.localStorage, name = PREFIX + finish.key;
+      var kept = store.getItem(name);
+      if (kept !== null && readEntry(kept))
+        mine.levels[finish.key] = readEntry(kept);
+      mine.furthest = Math.max(records.furthest, storedFurthest(store));
+      countIn(mine, finish);
+      var r = mine.levels[finish.key];
+      store.setItem(name, JSON.stringify([r.bestMs, r.bestScore, r.finishes, r.bestSetAt, r.title]));
+      if (mine.furthest >= 0)
+        store.setItem(FURTHEST, String(mine.furthest));
+      records.levels[finish.key] = r;
+      records.furthest = mine.furthest;
     } catch (error) {
       countIn(records, finish);
       storageFailed(error);
@@ -212,7 +161,7 @@
 
   function playShipped(n) {
     if (levelsBox.getAttribute('data-state') === 'own')
-      document.getElementById('backToLevels').click();
+      $('backToLevels').click();
     settings._rollawayStartShippedLevel(n);
     if (settings.canvas)
       settings.canvas.focus();
@@ -311,6 +260,6 @@
     });
   });
 
-  continueButton.addEventListener('click', function () { playShipped(firstUnfinished()); });
-  firstButton.addEventListener('click', function () { playShipped(0); });
+  $('continueLevels').addEventListener('click', function () { playShipped(firstUnfinished()); });
+  $('firstLevel').addEventListener('click', function () { playShipped(0); });
 })();

@@ -160,20 +160,18 @@ async function playAndRemember(browser, server, origin) {
     check('offline, "Your levels" is kept', (await ownListed(page)).some(t => /Mine/.test(t)));
     await context.setOffline(false);
 
-    // Damaged storage: the good record stays, the rest is set aside.
-    await page.evaluate(() => {
-        const text = localStorage.getItem('rollaway-records');
-        localStorage.setItem('rollaway-records', text + 'level nonsense\n\u0001\u0002\n');
-    });
+    // Damaged storage: the good records stay, the damaged one is set aside.
+    const badName = 'rollaway-level-' + 'a'.repeat(64);
+    await page.evaluate(name => localStorage.setItem(name, '[1,2,"nonsense'), badName);
     await page.reload();
     await listReady(page);
     rows = await listed(page);
-    const stored = await page.evaluate(() => ({ text: localStorage.getItem('rollaway-records'),
-        aside: Object.keys(localStorage).filter(k => k.startsWith('rollaway-records.bad-')).length,
-        message: document.getElementById('recordsMessage').textContent }));
-    check('damaged storage keeps its good records, sets the text aside and says so',
-          BEST.test(rows[0].text) && !/nonsense/.test(stored.text) && stored.aside === 1 && /damaged/.test(stored.message),
-          JSON.stringify(stored));
+    const stored = await page.evaluate(name => ({ bad: localStorage.getItem(name),
+        aside: localStorage.getItem(name + '.bad'), levels: Object.keys(localStorage).filter(k => /^rollaway-level-[0-9a-f]{64}$/.test(k)).length,
+        message: document.getElementById('recordsMessage').textContent }), badName);
+    check('damaged storage keeps its good records, sets the damaged one aside and says so',
+          BEST.test(rows[0].text) && stored.bad === null && stored.aside === '[1,2,"nonsense' && stored.levels === 2 &&
+          /damaged/.test(stored.message), JSON.stringify(stored));
     check('no error on the page', errors.length === 0, errors.join(' | '));
     await context.close();
 }
