@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../game/clock.h"
 #include "../game/game.h"
@@ -263,16 +264,58 @@ void installLevel(LevelFile& level)
 }
 
 const char* untitledLevelName = nullptr;
+void (*levelLoaded)() = nullptr;
+
+namespace {
+
+std::string loadedBytes;
+const std::string* givenLevel = nullptr;
+
+// The whole file as read, for a run of the attempt to carry; a file that
+// cannot be read again leaves the bytes empty, and no run is made of it.
+void keepLevelBytes(std::FILE* file)
+{
+    loadedBytes.clear();
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        loadedBytes.append(chunk, n);
+    if (std::ferror(file))
+        loadedBytes.clear();
+}
+
+} // namespace
+
+std::FILE* openLevelBytes(const std::string& bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}
+
+const std::string& loadedLevelBytes()
+{
+    return loadedBytes;
+}
+
+void playLevelBytes(const std::string* bytes)
+{
+    givenLevel = bytes;
+}
 
 void loadLevel()
 {
     char name[BUFFER_BYTES];
     for (;;) {
         std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        std::FILE* file = std::fopen(name, "rb");
+        if (givenLevel)
+            std::snprintf(name, sizeof name, "%s", untitledLevelName ? untitledLevelName : "level0.txt");
+        std::FILE* file = givenLevel ? openLevelBytes(*givenLevel) : std::fopen(name, "rb");
         if (!file) {
             // After the last level the game starts again at level 0.
-            if (game.levelNumber != 0) {
+            if (game.levelNumber != 0 && !givenLevel) {
                 game.levelNumber = 0;
                 continue;
             }
@@ -283,14 +326,18 @@ void loadLevel()
         LevelFile level;
         const char* error = nullptr;
         bool ok = readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
+        if (ok)
+            keepLevelBytes(file);
         std::fclose(file);
         if (ok) {
             installLevel(level);
             takeHeldDirections();
+            if (levelLoaded)
+                levelLoaded();
             return;
         }
         std::fprintf(stderr, "Unable to read %s: %s\n", name, error);
-        if (game.levelNumber == 0)
+        if (game.levelNumber == 0 || givenLevel)
             std::exit(1);
         game.levelNumber = 0;
     }

@@ -3,6 +3,7 @@
 #define ROLLAWAY_LEVEL_H
 
 #include <cstdio>
+#include <string>
 
 #include "../game/game.h"
 
@@ -56,6 +57,19 @@ void installLevel(LevelFile& level);
 // The title of a level file without sections in place of its file name, for
 // a platform that plays a file under another name; nullptr: the file name.
 extern const char* untitledLevelName;
+
+// Called at the end of every level load, once the level is in play: where a
+// platform looks up what it keeps for the level (its best run).
+extern void (*levelLoaded)();
+
+// The bytes of the level file the last load read, as they were.
+const std::string& loadedLevelBytes();
+// From now on every load reads these bytes (a run's level) instead of a level
+// file, titled untitledLevelName when it has no sections; nullptr: the files
+// again. The bytes must live while they are played.
+void playLevelBytes(const std::string* bytes);
+// A stream reading bytes (which must outlive it), or nullptr when empty.
+std::FILE* openLevelBytes(const std::string& bytes);
 
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction

@@ -9,8 +9,8 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../game/input.h"
 #include "cell.h"
+#include "steps.h"
 #include "walls.h"
 
 namespace {
@@ -49,20 +49,24 @@ bool runStep()
                          ? game.tiles[index]
                          : static_cast<int>(TILE_VOID);
 
-    if (game.keyLeft)
+    // What the step reads of the player: the live keys and joystick, or
+    // those of a run being played back.
+    StepInput input;
+    takeStepInput(input);
+    if (input.keys & STEP_LEFT)
         game.driveX = game.driveX - 0.1f;
-    if (game.keyRight)
+    if (input.keys & STEP_RIGHT)
         game.driveX = game.driveX + 0.1f;
-    if (game.keyUp)
+    if (input.keys & STEP_UP)
         game.driveY = game.driveY - 0.1f;
-    if (game.keyDown)
+    if (input.keys & STEP_DOWN)
         game.driveY = game.driveY + 0.1f;
 
     // Analogue tilt, used as read: no dead zone.
-    if (game.joystick) {
-        const float ax = static_cast<float>(readJoystickAxis(game.joystick, 0));
+    if (input.axes) {
+        const float ax = static_cast<float>(input.axisX);
         game.driveX = game.driveX + ax * (1.0f / 32768.0f) * 0.1f;
-        const float ay = static_cast<float>(readJoystickAxis(game.joystick, 1));
+        const float ay = static_cast<float>(input.axisY);
         game.driveY = game.driveY + ay * (1.0f / 32768.0f) * 0.1f;
     }
 
@@ -142,9 +146,19 @@ bool runStep()
 
 } // namespace
 
+bool stepOnce()
+{
+    const bool finished = runStep();
+    // At the very end of the clock's range simClock stops at INT_MAX
+    // rather than overflow; it is then at or past any `now`.
+    game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
+    return finished;
+}
+
 void stepPhysics(int now)
 {
-    if (now <= game.simClock) {
+    // A run played back has as many steps as the attempt it recorded.
+    if (now <= game.simClock || playedStepsEnded()) {
         restBriefly();
         return;
     }
@@ -154,13 +168,9 @@ void stepPhysics(int now)
     // a fall. A fall request lets the later steps run, so a ball that reaches
     // the exit after it still finishes.
     do {
-        const bool finished = runStep();
-        // At the very end of the clock's range simClock stops at INT_MAX
-        // rather than overflow; it is then at or past any `now`.
-        game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
-        if (finished)
+        if (stepOnce())
             return;
-    } while (game.simClock < now);
+    } while ((game.simClock < now || playedStepsRunOn()) && !playedStepsEnded());
 }
 
 void collectCoins()
