@@ -12,6 +12,11 @@ struct DesktopOptions {
     std::string dataDir;      // the folder to change into; empty: the working directory
     int startLevel = 0;       // the level played first
     std::string levelFile;    // one level file to play over and over; empty: the folder's levels
+    std::string replayFile;   // a run to play back, then leave; empty: play
+    int watchLevel = -1;      // play back the best run kept for this level; -1: none
+    std::string saveRunsDir;  // every finished attempt's run is written here; empty: nowhere
+    bool ghost = true;        // draw the best run's ball beside the player's
+    bool records = true;      // read and keep best runs in the data folder
 };
 
 // What the command line asks for.

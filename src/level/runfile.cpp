@@ -87,7 +87,7 @@ bool fail(std::string* error, const std::string& why)
 
 } // namespace
 
-std::string encodeRun(const Run& run)
+std::string encodeRun(const RunRecord& run)
 {
     std::string out(MAGIC, sizeof MAGIC);
     put16(out, RUN_VERSION);
@@ -132,9 +132,9 @@ std::string encodeRun(const Run& run)
     return out;
 }
 
-bool decodeRun(const unsigned char* data, size_t size, Run& run, std::string* error)
+bool decodeRun(const unsigned char* data, size_t size, RunRecord& run, std::string* error)
 {
-    run = Run();
+    run = RunRecord();
     Reader in{data, size};
     if (size < sizeof MAGIC || std::memcmp(data, MAGIC, sizeof MAGIC) != 0)
         return fail(error, "not a run file");
@@ -258,7 +258,7 @@ bool readWhole(const std::string& path, size_t most, std::vector<unsigned char>&
 
 } // namespace
 
-bool readRunFile(const std::string& path, Run& run, std::string* error)
+bool readRunFile(const std::string& path, RunRecord& run, std::string* error)
 {
     std::vector<unsigned char> bytes;
     if (!readWhole(path, MAX_RUN_FILE_BYTES, bytes, error))
@@ -289,7 +289,7 @@ int runFileTime(const std::string& path)
     return static_cast<int>(time);
 }
 
-std::string runLevelProblem(const Run& run)
+std::string runLevelProblem(const RunRecord& run)
 {
     std::FILE* file = openLevelBytes(run.level);
     if (!file)
@@ -307,12 +307,12 @@ std::string runLevelProblem(const Run& run)
     return start ? "" : "its level has no start cell";
 }
 
-bool runOfAttempt(Run& run)
+bool runOfAttempt(RunRecord& run)
 {
     const int count = recordedStepCount();
     if (count <= 0 || recordingOverflowed() || loadedLevelBytes().empty())
         return false;
-    run = Run();
+    run = RunRecord();
     run.finished = game.nextPhase == PHASE_FINISHED || game.phase == PHASE_FINISHED;
     run.axes = recordedSteps()[0].axes != 0;
     run.timeMs = count * 10;

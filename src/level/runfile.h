@@ -17,7 +17,7 @@ const size_t MAX_RUN_LEVEL_BYTES = 16u << 20;
 // The most bytes of a run file.
 const size_t MAX_RUN_FILE_BYTES = MAX_RUN_LEVEL_BYTES + 2u * MAX_RUN_STEPS * 10u;
 
-struct Run {
+struct RunRecord {
     bool finished = false;      // reached the exit; else fell
     bool axes = false;          // a joystick's axes were read in every step
     int timeMs = 0;             // play time at the end: 10 ms per step
@@ -30,13 +30,13 @@ struct Run {
 };
 
 // The run file's bytes.
-std::string encodeRun(const Run& run);
+std::string encodeRun(const RunRecord& run);
 // Reads a run file's bytes; false with a reason (one line, no path) in
 // *error for anything damaged, of another version, or whose level bytes do
 // not match their hash.
-bool decodeRun(const unsigned char* data, size_t size, Run& run, std::string* error);
+bool decodeRun(const unsigned char* data, size_t size, RunRecord& run, std::string* error);
 // The same from a file.
-bool readRunFile(const std::string& path, Run& run, std::string* error);
+bool readRunFile(const std::string& path, RunRecord& run, std::string* error);
 
 // The time a run's header tells, or -1 when the file is no finished run of
 // this layout; reads the header alone.
@@ -44,10 +44,10 @@ int runFileTime(const std::string& path);
 
 // The level the run carries can be played: it reads and has a start cell.
 // Empty when it can, else why not.
-std::string runLevelProblem(const Run& run);
+std::string runLevelProblem(const RunRecord& run);
 
 // The attempt the physics just recorded, on the level last loaded, as a run.
 // False when there is nothing to keep: no steps, too many, or no level bytes.
-bool runOfAttempt(Run& run);
+bool runOfAttempt(RunRecord& run);
 
 #endif
