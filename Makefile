@@ -44,8 +44,9 @@ ARCH ?= armel
 test-arm:
 	JOBS=$(JOBS) ./scripts/cross-arm $(ARCH)
 
-# The level fuzzer (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
-# runs it for N seconds (default 60) from the seeds in fuzz/corpus; new inputs
+# The level and run fuzzers (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
+# runs each for N seconds (default 60) from the seeds in fuzz/corpus and
+# fuzz/run-corpus; new inputs
 # go to build-fuzz/corpus and anything it finds to build-fuzz/crash-* etc.
 # FORKS=N runs N fuzzing processes side by side.
 SECONDS ?= 60
@@ -56,13 +57,17 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DROLLAWAY_FUZZ=ON -DROLLAWAY_SANITIZE=ON -DROLLAWAY_TESTS=OFF \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage-ignore.txt"
-	cmake --build build-fuzz -j $(JOBS) --target level_fuzz
+	cmake --build build-fuzz -j $(JOBS) --target level_fuzz run_fuzz
 
 fuzz: fuzz-build
 	mkdir -p build-fuzz/corpus
 	./build-fuzz/level_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
 		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/level.dict -artifact_prefix=build-fuzz/ \
 		-print_final_stats=1 build-fuzz/corpus fuzz/corpus
+	mkdir -p build-fuzz/run-corpus
+	./build-fuzz/run_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
+		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/run.dict -artifact_prefix=build-fuzz/run- \
+		-print_final_stats=1 build-fuzz/run-corpus fuzz/run-corpus
 
 # Release build of the benchmarks in build-bench/; runs each three times and
 # prints the figures and a table of the fastest runs with the ratios (tunnel /
