@@ -341,6 +341,7 @@ protected:
         playLevelBytes(nullptr);
         setRecording(false);
         setGhostRun(nullptr, 0);
+        levelLoaded = nullptr;
         untitledLevelName = nullptr;
         readJoystickAxis = SDL_JoystickGetAxis;
         readJoystickButton = SDL_JoystickGetButton;
@@ -593,6 +594,25 @@ TEST_F(Runs, TheGhostIsDrawnWhereTheRunsBallWasAfterAsManySteps)
         }
     }
     EXPECT_GT(changed, 250);
+}
+
+// The ghost's path is worked out with the game's own physics on the record
+// itself: nothing of that may stay behind in the attempt being played.
+TEST_F(Runs, TheGhostChangesNothingOfPlay)
+{
+    static RunRecord ghost;
+    const Ending alone = playLive(1, script(1), false, 10, ghost);
+    ASSERT_TRUE(ghost.finished);
+    ASSERT_GT(ghost.coinsTaken, 0);
+    levelLoaded = [] {
+        setGhostRun(ghost.steps.data(), static_cast<int>(ghost.steps.size()));
+        EXPECT_EQ(ghostSteps(), static_cast<int>(ghost.steps.size()));
+    };
+    showGhost(true);
+    RunRecord again;
+    const Ending raced = playLive(1, script(1), false, 10, again);
+    levelLoaded = nullptr;
+    EXPECT_TRUE(sameBits(raced, alone)) << describe(raced) << "\n want " << describe(alone);
 }
 
 TEST_F(Runs, TheGhostStopsAtTheExit)
