@@ -54,8 +54,9 @@ markText finished "$DATA" 160 120 "Level finished!"
 markText ready "$DATA" 200 140 "Get ready!"
 markText go "$DATA" 230 160 "Go!"
 
-step "level 0 finished with real keys keeps its run"
-startGame "$DATA"
+step "level 0 finished with real keys keeps its run (and --save-runs writes it)"
+mkdir "$WORK/saved"
+startGame "$DATA" --save-runs "$WORK/saved"
 await 60 "play" ready=0 go=0
 xdotool keydown Right
 await 30 "Level finished!" finished=1
@@ -64,6 +65,9 @@ kept=("$RUNS"/*.run)
 [[ -f ${kept[0]} && ${#kept[@]} == 1 ]] || fail "no one run kept in $RUNS: $(ls -A "$RUNS" 2>&1)"
 level0=$(sha256sum "$DATA/level0.txt" | cut -d' ' -f1)
 [[ ${kept[0]} == "$RUNS/$level0.run" ]] || fail "kept as ${kept[0]}, not under the level's hash $level0"
+saved=("$WORK/saved"/level0-*.run)
+[[ -f ${saved[0]} && ${#saved[@]} == 1 ]] || fail "--save-runs wrote: $(ls -A "$WORK/saved")"
+cmp -s "${saved[0]}" "${kept[0]}" || fail "the saved run differs from the kept one"
 ms=$(headerNumber "${kept[0]}" 16)
 line=$(resultLine "$ms" 15)
 echo "   kept a run of $ms ms: $line"
