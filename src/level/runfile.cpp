@@ -268,7 +268,6 @@ bool readRunFile(const std::string& path, RunRecord& run, std::string* error)
 
 int runFileTime(const std::string& path)
 {
-    std::vector<unsigned char> bytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return -1;
