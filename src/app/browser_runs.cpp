@@ -6,8 +6,8 @@
 // reader checks them all, the level's hash included.
 #include <emscripten.h>
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "../game/clock.h"
 #include "../game/game.h"
@@ -31,8 +31,34 @@ std::string runBytes;
 std::string levelHash;
 bool finishedIsBest = false;
 
-// The best run of each level the page keeps, by the level's hash.
-std::map<std::string, RunRecord> best;
+// The best run of each level the page keeps, with its level's hash: a few
+// levels, looked through in order (no map: the page is held to a size).
+struct Best {
+    std::string hash;
+    RunRecord run;
+};
+std::vector<Best> best;
+
+RunRecord* bestOf(const std::string& hash)
+{
+    for (Best& b : best)
+        if (b.hash == hash)
+            return &b.run;
+    return nullptr;
+}
+
+// Keeps run as the level's best unless a faster one is kept; true when it is.
+bool offerBest(const std::string& hash, const RunRecord& run)
+{
+    RunRecord* kept = bestOf(hash);
+    if (kept && kept->timeMs <= run.timeMs)
+        return false;
+    if (kept)
+        *kept = run;
+    else
+        best.push_back(Best{hash, run});
+    return true;
+}
 
 void levelInPlay()
 {
@@ -43,9 +69,9 @@ void levelInPlay()
         setGhostRun(nullptr, 0);
         return;
     }
-    const auto kept = best.find(levelHash);
-    if (kept != best.end())
-        setGhostRun(kept->second.steps.data(), static_cast<int>(kept->second.steps.size()));
+    const RunRecord* kept = bestOf(levelHash);
+    if (kept)
+        setGhostRun(kept->steps.data(), static_cast<int>(kept->steps.size()));
     else
         setGhostRun(nullptr, 0);
 }
@@ -143,12 +169,7 @@ EMSCRIPTEN_KEEPALIVE int rollawayFinishedRun()
     if (replaying || game.phase != PHASE_FINISHED || !runOfAttempt(run) || !run.finished)
         return -1;
     runBytes = encodeRun(run);
-    const std::string hash = sha256Hex(run.level.data(), run.level.size());
-    const auto kept = best.find(hash);
-    if (kept == best.end() || run.timeMs < kept->second.timeMs) {
-        best[hash] = run;
-        finishedIsBest = true;
-    }
+    finishedIsBest = offerBest(sha256Hex(run.level.data(), run.level.size()), run);
     return static_cast<int>(runBytes.size());
 }
 
@@ -168,10 +189,7 @@ EMSCRIPTEN_KEEPALIVE int rollawayKeepRun(const unsigned char* bytes, int size)
     RunRecord run;
     if (size < 0 || !decodeRun(bytes, static_cast<size_t>(size), run, nullptr) || !run.finished)
         return 0;
-    const std::string hash = sha256Hex(run.level.data(), run.level.size());
-    const auto kept = best.find(hash);
-    if (kept == best.end() || run.timeMs < kept->second.timeMs)
-        best[hash] = run;
+    offerBest(sha256Hex(run.level.data(), run.level.size()), run);
     return 1;
 }
 
