@@ -51,5 +51,6 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site"
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
 # Runs: finish by touch, share the run, watch it in a new context, damaged links.
-NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/runs.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/runs.test.cjs" "$WEB/site" "$CHROMIUM" "$BUILD/snapshot" \
+    "$SRC/data" "$OUT/runs" || status=1
 exit $status

@@ -4,19 +4,94 @@
 // time, labelled "Replay", then offers "Try it yourself". Every damaged run
 // link shows its message and the shipped levels play.
 //
-//   node runs.test.cjs WEB_DIR CHROMIUM
+// A run written here (node's zlib packs its level, as the browser's
+// CompressionStream does) of level 0 held to the right plays back under a
+// clock held by the test with the desktop's frames of that play, byte for
+// byte (tools/snapshot).
+//
+//   node runs.test.cjs WEB_DIR CHROMIUM SNAPSHOT DATA_DIR OUT_DIR
 //
 // Needs playwright-core (NODE_PATH).
 'use strict';
 
 const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const zlib = require('zlib');
-const { results, check, serve } = require('./common.cjs');
+const { results, check, readBmp, countDifferences, canvasPixels, serve } = require('./common.cjs');
 
-const [webDir, chromiumPath] = process.argv.slice(2);
-if (!chromiumPath) {
-    console.error('usage: node runs.test.cjs WEB_DIR CHROMIUM');
+const [webDir, chromiumPath, snapshot, dataDir, outDir] = process.argv.slice(2);
+if (!outDir) {
+    console.error('usage: node runs.test.cjs WEB_DIR CHROMIUM SNAPSHOT DATA_DIR OUT_DIR');
     process.exit(2);
+}
+const FRAME_EVERY = 250;
+
+// A run file (rollaway-runs(5)) of `steps` steps with the right arrow held.
+function runHoldingRight(level, title, steps, points) {
+    const packed = zlib.deflateRawSync(level);
+    const header = Buffer.alloc(73);
+    header.write('ROLLAWAY', 0, 'latin1');
+    header.writeUInt16LE(1, 8);
+    header[10] = 1;
+    header.writeUInt32LE(steps, 12);
+    header.writeUInt32LE(steps * 10, 16);
+    header.writeUInt32LE(points, 20);
+    crypto.createHash('sha256').update(level).digest().copy(header, 32);
+    header.writeUInt32LE(level.length, 64);
+    header.writeUInt32LE(packed.length, 68);
+    header[72] = title.length;
+    const count = [];
+    for (let n = steps; ; n >>= 7) {
+        count.push((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
+        if (n < 0x80)
+            break;
+    }
+    const spans = Buffer.from([1, 0, 0, 0, 2, ...count]);
+    spans.writeUInt32LE(1, 0);
+    return Buffer.concat([header, Buffer.from(title, 'latin1'), packed, spans]);
+}
+
+// Under the held clock, the run's frames against the desktop's frames of
+// the same play.
+async function framesOfARun(browser, origin) {
+    const script = path.join(outDir, 'hold-right.txt');
+    fs.mkdirSync(outDir, { recursive: true });
+    fs.writeFileSync(script, '0 R\n');
+    const count = Number(/(\d+) frames/.exec(execFileSync(snapshot,
+        ['--data', dataDir, 'replay', '0', script, String(FRAME_EVERY), path.join(outDir, 'run-')],
+        { encoding: 'utf8' }))[1]);
+    // Level 0 held to the right reaches the exit in the step 2540 ms into play.
+    const run = runHoldingRight(fs.readFileSync(path.join(dataDir, 'level0.txt')), 'First roll', 255, 425);
+    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+    const errors = [];
+    const page = await context.newPage();
+    page.on('pageerror', error => errors.push(error.message));
+    await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    await page.goto(origin + '/#run=' + zlib.deflateRawSync(run).toString('base64url'));
+    await waitFor(page, 'the page', () => window.Module && Module.calledRun &&
+                  document.getElementById('runs').hasAttribute('data-ready'), null, 20000);
+    let identical = 0;
+    const phases = new Set();
+    for (let k = 0; k < count; ++k) {
+        await page.evaluate(([from, to]) => { for (let t = from; t <= to; t += 10) Module._rollawayRunPassAt(t); },
+                            [k === 0 ? 0 : (k - 1) * FRAME_EVERY + 10, k * FRAME_EVERY]);
+        phases.add(await page.evaluate(() => Module._rollawayPhase()));
+        const name = path.join(outDir, `run-${String(k).padStart(4, '0')}.bmp`);
+        const differing = countDifferences(await canvasPixels(page), readBmp(name));
+        if (differing === 0)
+            ++identical;
+        else
+            console.log(`frame ${k} (${k * FRAME_EVERY} ms): ${differing} pixels differ from ${name}`);
+    }
+    const s = await state(page);
+    check(`a run written by another deflater plays back with the desktop's ${count} frames, byte for byte`,
+          identical === count && phases.has(PHASE.PLAYING) && phases.has(PHASE.FINISHED) && s.time === 2550 &&
+          s.score === 425, `${count - identical} differ, phases ${[...phases]}, ${JSON.stringify(s)}`);
+    check('no error in the console (frames of a run)', errors.length === 0, errors.join(' | '));
+    await context.close();
 }
 
 const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
@@ -158,6 +233,7 @@ async function damagedLinks(browser, origin, run) {
     const origin = `http://127.0.0.1:${server.address().port}`;
     const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
     try {
+        await framesOfARun(browser, origin);
         const shared = await finishAndShare(browser, origin);
         await watchLink(browser, shared);
         await damagedLinks(browser, origin, shared.run);
