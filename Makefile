@@ -44,9 +44,9 @@ ARCH ?= armel
 test-arm:
 	JOBS=$(JOBS) ./scripts/cross-arm $(ARCH)
 
-# The level fuzzer (clang, libFuzzer, ASan, UBSan). `make fuzz SECONDS=N`
-# runs it for N seconds (default 60) from the seeds in fuzz/corpus, then the
-# records reader's fuzzer as long from fuzz/records-corpus; new inputs
+# The fuzzers (clang, libFuzzer, ASan, UBSan) of the level, records and run
+# readers. `make fuzz SECONDS=N` runs each for N seconds (default 60) from its
+# seeds (fuzz/corpus, fuzz/records-corpus, fuzz/run-corpus); new inputs
 # go to build-fuzz/corpus and anything it finds to build-fuzz/crash-* etc.
 # FORKS=N runs N fuzzing processes side by side.
 SECONDS ?= 60
@@ -57,7 +57,7 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DROLLAWAY_FUZZ=ON -DROLLAWAY_SANITIZE=ON -DROLLAWAY_TESTS=OFF \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/coverage-ignore.txt"
-	cmake --build build-fuzz -j $(JOBS) --target level_fuzz records_fuzz
+	cmake --build build-fuzz -j $(JOBS) --target level_fuzz records_fuzz run_fuzz
 
 fuzz: fuzz-build
 	mkdir -p build-fuzz/corpus
@@ -67,6 +67,10 @@ fuzz: fuzz-build
 	mkdir -p build-fuzz/records-corpus
 	./build-fuzz/records_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
 		-artifact_prefix=build-fuzz/records- -print_final_stats=1 build-fuzz/records-corpus fuzz/records-corpus
+	mkdir -p build-fuzz/run-corpus
+	./build-fuzz/run_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
+		$(if $(filter-out 1,$(FORKS)),-fork=$(FORKS)) -dict=fuzz/run.dict -artifact_prefix=build-fuzz/run- \
+		-print_final_stats=1 build-fuzz/run-corpus fuzz/run-corpus
 
 # Release build of the benchmarks in build-bench/; runs each three times and
 # prints the figures and a table of the fastest runs with the ratios (tunnel /

@@ -42,6 +42,7 @@
 #include "render/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"
+#include "sim/steps.h"
 
 namespace {
 
@@ -401,6 +402,30 @@ void physics()
     stepPhysics(PHYSICS_STEPS * 10);
 }
 
+// The same 1000 steps with every step's input recorded, as an attempt of
+// the desktop game is, and played back from a run instead of the keys.
+void physicsRecorded()
+{
+    setRecording(true);
+    physics();
+    setRecording(false);
+}
+
+std::vector<StepInput> replayedSteps;
+
+void startReplayed()
+{
+    startPhysics();
+    replayedSteps.assign(PHYSICS_STEPS, StepInput{STEP_RIGHT | STEP_UP, 0, 0, 0});
+}
+
+void physicsReplayed()
+{
+    playSteps(replayedSteps.data(), PHYSICS_STEPS);
+    physics();
+    playSteps(nullptr, 0);
+}
+
 // ---------------------------------------------------------------- kinds
 
 // One measured thing: its name, how to prepare it and one call of it.
@@ -435,6 +460,8 @@ std::vector<Kind> kinds()
     all.push_back({"tables/plain", [] {}, tablesPlain});
     all.push_back({"load/" + levelLabel(largest), startLoad, load});
     all.push_back({"physics/1000", startPhysics, physics});
+    all.push_back({"physics/1000/recorded", startPhysics, physicsRecorded});
+    all.push_back({"physics/1000/replayed", startReplayed, physicsReplayed});
     return all;
 }
 
@@ -514,6 +541,17 @@ public:
             std::printf("%-40s %8.1f\n", "frames per second (largest, playing)", 1e9 / times[big]);
         if (times.count("physics/1000"))
             std::printf("%-40s %8.1f\n", "ns per physics step", times["physics/1000"] / PHYSICS_STEPS);
+        for (const char* kind : {"recorded", "replayed"}) {
+            const std::string name = std::string("physics/1000/") + kind;
+            if (!times.count(name) || !times.count("physics/1000"))
+                continue;
+            const double extra = (times[name] - times["physics/1000"]) / PHYSICS_STEPS;
+            std::printf("%-40s %8.1f\n", (std::string("ns per step ") + kind + ", beyond the step").c_str(), extra);
+            // A frame at 60 a second runs about two steps.
+            if (times.count(big) && times[big] > 0)
+                std::printf("%-40s %8.3f  (target <= 1)\n", (std::string("% of a frame, ") + kind).c_str(),
+                            100.0 * 2 * extra / times[big]);
+        }
     }
 
 private:

@@ -70,7 +70,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/${ROLLAWAY_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/levelcheck.1 ${CMAKE_SOURCE_DIR}/docs/man/levelsolve.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway-levels.5 ${CMAKE_SOURCE_DIR}/docs/man/rollaway-records.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/rollaway-levels.5 ${CMAKE_SOURCE_DIR}/docs/man/rollaway-records.5
+  ${CMAKE_SOURCE_DIR}/docs/man/rollaway-runs.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
 # The package test skips itself (77) where the packaging tools are missing,
 # and builds the game once more: give it two of the jobs.

@@ -66,4 +66,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/editor.test.cjs" "$WEB/sit
 # The records the page keeps: the Levels list, reloads, offline, storage that fails.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/site" "$OUT/records" "$CHROMIUM" ||
     status=1
+# Runs: finish by touch, share the run, watch it in a new context, damaged links.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/runs.test.cjs" "$WEB/site" "$CHROMIUM" "$BUILD/snapshot" \
+    "$SRC/data" "$OUT/runs" || status=1
 exit $status

@@ -36,6 +36,18 @@ DesktopOptions with(int scale, bool fullscreen, int fps, const char* data, int s
 
 const DesktopOptions DEFAULTS = with(0, false, 60, "", 0);
 
+// The options of runs on top of the defaults.
+DesktopOptions runs(const char* replay, int watch, const char* saveRuns, bool ghost = true, bool records = true)
+{
+    DesktopOptions o = DEFAULTS;
+    o.replayFile = replay;
+    o.watchLevel = watch;
+    o.saveRunsDir = saveRuns;
+    o.ghost = ghost;
+    o.keepRecords = records;
+    return o;
+}
+
 class Options : public ::testing::TestWithParam<CommandLine> {};
 
 TEST_P(Options, AreReadOrRefused)
@@ -53,6 +65,11 @@ TEST_P(Options, AreReadOrRefused)
         EXPECT_EQ(parsed.options.dataDir, c.options.dataDir);
         EXPECT_EQ(parsed.options.startLevel, c.options.startLevel);
         EXPECT_EQ(parsed.options.levelFile, c.options.levelFile);
+        EXPECT_EQ(parsed.options.replayFile, c.options.replayFile);
+        EXPECT_EQ(parsed.options.watchLevel, c.options.watchLevel);
+        EXPECT_EQ(parsed.options.saveRunsDir, c.options.saveRunsDir);
+        EXPECT_EQ(parsed.options.ghost, c.options.ghost);
+        EXPECT_EQ(parsed.options.keepRecords, c.options.keepRecords);
         return;
     }
     EXPECT_NE(parsed.message.find(c.says), std::string::npos) << parsed.message;
@@ -125,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLine{"HelpTellsTheShortForms", {"--help"}, OPTIONS_HELP, DEFAULTS, "-v, --version"},
                       CommandLine{"HelpTellsTheLastCounts", {"--help"}, OPTIONS_HELP, DEFAULTS, "last value counts"},
                       CommandLine{"LastScaleCounts", {"--scale=3", "--scale", "2"}, RUN, with(2, false, 60, "", 0), ""}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Options,
+    ::testing::Values(
+        CommandLine{"Replay", {"--replay", "best.run"}, RUN, runs("best.run", -1, ""), ""},
+        CommandLine{"ReplayJoined", {"--replay=a b.run"}, RUN, runs("a b.run", -1, ""), ""},
+        CommandLine{"ReplayEmpty", {"--replay="}, BAD, DEFAULTS, "option '--replay' needs a run file"},
+        CommandLine{"Watch", {"--watch", "0"}, RUN, runs("", 0, ""), ""},
+        CommandLine{"WatchLast", {"--watch=99999"}, RUN, runs("", 99999, ""), ""},
+        CommandLine{"WatchNegative", {"--watch", "-1"}, BAD, DEFAULTS, "'--watch' needs a whole number from 0"},
+        CommandLine{"SaveRuns", {"--save-runs", "/tmp/r"}, RUN, runs("", -1, "/tmp/r"), ""},
+        CommandLine{"NoGhostNoRecords", {"--no-ghost", "--no-records"}, RUN, runs("", -1, "", false, false), ""},
+        CommandLine{"NoGhostWithValue", {"--no-ghost=1"}, BAD, DEFAULTS, "'--no-ghost' takes no value"},
+        CommandLine{"ReplayAndWatch", {"--replay", "a.run", "--watch", "1"}, BAD, DEFAULTS, "cannot go together"},
+        CommandLine{"ReplayAndLevelFile", {"--replay", "a.run", "my.txt"}, BAD, DEFAULTS, "plays its own level"},
+        CommandLine{"HelpTellsTheGhostKey", {"--help"}, OPTIONS_HELP, DEFAULTS, "G                     show or hide"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -75,6 +75,7 @@ expected=(/usr/games/rollaway /usr/bin/levelcheck /usr/bin/levelsolve
     /usr/share/man/man6/rollaway.6.gz /usr/share/man/man1/levelcheck.1.gz
     /usr/share/man/man1/levelsolve.1.gz /usr/share/man/man5/rollaway-levels.5.gz
     /usr/share/man/man5/rollaway-records.5.gz
+    /usr/share/man/man5/rollaway-runs.5.gz
     /usr/share/doc/rollaway/copyright)
 for size in 16 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x$size/apps/rollaway.png")

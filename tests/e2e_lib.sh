@@ -29,7 +29,8 @@ read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 export ASAN_OPTIONS=detect_leaks=0
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-$E2E_NAME.XXXXXX")
-# The game keeps its records here, never in the user's own folder.
+# What the game keeps (best runs, records) goes to a folder of the test's own:
+# nothing of the player's is read or changed, and no kept run adds a ghost.
 export XDG_DATA_HOME=$WORK/data-home
 XVFB_PID=
 GAME_PID=

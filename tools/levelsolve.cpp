@@ -29,7 +29,9 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "level/playable.h"
+#include "level/runfile.h"
 #include "sim/physics.h"
+#include "sim/steps.h"
 
 namespace {
 
@@ -323,7 +325,7 @@ const int BAD_USE = 2;       // bad arguments, or a file that cannot be read or 
 const int GAVE_UP = 3;       // out of time, out of room, or past the level's time limit
 
 const char USAGE[] =
-    "usage: levelsolve [--coins] [--beam N] [--every MS] [--seconds N] [--within S] [-o FILE] LEVEL\n"
+    "usage: levelsolve [--coins] [--beam N] [--every MS] [--seconds N] [--within S] [-o FILE] [--run FILE] LEVEL\n"
     "\n"
     "Looks for held arrow keys that take the ball from the start to the exit\n"
     "within the level's time limit, with the game's own physics, and writes them\n"
@@ -336,7 +338,9 @@ const char USAGE[] =
     "  --within S    search S seconds of play (default: the level's time limit,\n"
     "                or 60 when that is 0 or less)\n"
     "  -o FILE       write the script to FILE, only when a way was found\n"
-    "                (default: standard output)\n"
+    "                (default: standard output, unless --run is given)\n"
+    "  --run FILE    write the way as a run file too (rollaway --replay FILE\n"
+    "                plays it; format: man 5 rollaway-runs)\n"
     "  -h, --help    print this text\n"
     "\n"
     "Progress goes to standard error about once a second.\n"
@@ -394,6 +398,60 @@ std::string plainTitle(const char* title)
 
 } // namespace
 
+// Plays the way found from the start, with the keys of each choice held for
+// its span of steps, and writes what each step read as a run file, titled
+// as the game titles the level when it plays the file.
+bool writeRun(const char* runPath, const char* path, const std::vector<int>& choices, int every)
+{
+    const std::string bytes(levelBytes.begin(), levelBytes.end());
+    std::FILE* file = openLevelBytes(bytes);
+    LevelFile level;
+    const char* error = "";
+    if (!file || !readLevel(file, baseName(path).c_str(), level, &error)) {
+        if (file)
+            std::fclose(file);
+        std::fprintf(stderr, "levelsolve: %s: %s\n", path, error);
+        return false;
+    }
+    std::fclose(file);
+    game = Game();
+    installLevel(level);
+    setRecording(true);
+    bool finished = false;
+    const int stepsPerChoice = every / 10;
+    for (size_t i = 0; !finished && i < choices.size() * static_cast<size_t>(stepsPerChoice); ++i) {
+        const int keys = choices[i / static_cast<size_t>(stepsPerChoice)];
+        game.keyLeft = keys & 1;
+        game.keyRight = (keys & 2) != 0;
+        game.keyUp = (keys & 4) != 0;
+        game.keyDown = (keys & 8) != 0;
+        finished = stepOnce();
+    }
+    setRecording(false);
+    if (!finished || recordingOverflowed()) {
+        std::fprintf(stderr, "levelsolve: the way found does not reach the exit when played again\n");
+        return false;
+    }
+    RunRecord run;
+    run.finished = true;
+    run.axes = false;
+    run.timeMs = recordedStepCount() * 10;
+    run.points = game.score;
+    run.coinsTaken = game.coinsTaken;
+    run.coinCount = game.coinCount;
+    run.title = game.levelName;
+    run.level = bytes;
+    run.steps.assign(recordedSteps(), recordedSteps() + recordedStepCount());
+    const std::string encoded = encodeRun(run);
+    std::FILE* out = std::fopen(runPath, "wb");
+    const bool written = out && std::fwrite(encoded.data(), 1, encoded.size(), out) == encoded.size();
+    if (!out || std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", runPath, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     searchStart = std::chrono::steady_clock::now();
@@ -401,11 +459,12 @@ int main(int argc, char** argv)
     bool coins = false;
     const char* path = nullptr;
     const char* output = nullptr;
+    const char* runOutput = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool takesValue = std::strcmp(arg, "--every") == 0 || std::strcmp(arg, "--beam") == 0 ||
                                 std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--within") == 0 ||
-                                std::strcmp(arg, "-o") == 0;
+                                std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--run") == 0;
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(USAGE, stdout);
             return FOUND;
@@ -423,6 +482,8 @@ int main(int argc, char** argv)
             ok = readNumber(argv[++i], 0, MAX_TIME_LIMIT, &within);
         else if (std::strcmp(arg, "-o") == 0)
             output = argv[++i];
+        else if (std::strcmp(arg, "--run") == 0)
+            runOutput = argv[++i];
         else if (std::strcmp(arg, "--coins") == 0)
             coins = true;
         else if (arg[0] == '-' && arg[1] != '\0')
@@ -619,6 +680,14 @@ int main(int argc, char** argv)
         index = layers[layer][index].parent;
     }
     std::reverse(choices.begin(), choices.end());
+
+    if (runOutput && !writeRun(runOutput, path, choices, static_cast<int>(every)))
+        return BAD_USE;
+    if (runOutput && !output) {
+        std::fprintf(stderr, "levelsolve: found a way in %.0f s, %lld states: the exit %d ms into play, %d of %d coins\n",
+                     secondsSpent(), storedStates, finishedAt, finishedCoins, game.coinCount);
+        return FOUND;
+    }
 
     // Only a found way is written, so a failed search leaves no empty script.
     std::FILE* out = output ? std::fopen(output, "w") : stdout;

@@ -13,6 +13,7 @@
 // arithmetic (+ - * / sqrt), which rounds the same everywhere.
 #include "SDL.h"
 #include "game/game.h"
+#include "level/deflate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -789,127 +790,6 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     putBig32(out, crc32(out.data() + start, out.size() - start));
 }
 
-// Deflate in one block of the fixed codes, with back-references found
-// greedily through a hash of the next three bytes: small enough for icons
-// drawn in large blocks, with no compression library.
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-    void put(uint32_t value, int count)  // least significant bit first
-    {
-        for (int i = 0; i < count; ++i) {
-            acc_ |= ((value >> i) & 1u) << fill_;
-            if (++fill_ == 8) {
-                out_.push_back(uint8_t(acc_));
-                acc_ = 0;
-                fill_ = 0;
-            }
-        }
-    }
-    void putCode(uint32_t code, int count)  // Huffman codes go most significant bit first
-    {
-        for (int i = count - 1; i >= 0; --i)
-            put((code >> i) & 1u, 1);
-    }
-    void flush()
-    {
-        if (fill_)
-            out_.push_back(uint8_t(acc_));
-        acc_ = 0;
-        fill_ = 0;
-    }
-
-private:
-    std::vector<uint8_t>& out_;
-    uint32_t acc_ = 0;
-    int fill_ = 0;
-};
-
-void putSymbol(BitWriter& bits, int symbol)
-{
-    if (symbol < 144)
-        bits.putCode(0x30 + symbol, 8);
-    else if (symbol < 256)
-        bits.putCode(0x190 + symbol - 144, 9);
-    else if (symbol < 280)
-        bits.putCode(symbol - 256, 7);
-    else
-        bits.putCode(0xC0 + symbol - 280, 8);
-}
-
-void putMatch(BitWriter& bits, int length, int distance)
-{
-    static const int lengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-                                       35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                        3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int distanceBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-                                         257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145,
-                                         8193, 12289, 16385, 24577};
-    int l = 28;
-    while (lengthBase[l] > length)
-        --l;
-    putSymbol(bits, 257 + l);
-    bits.put(uint32_t(length - lengthBase[l]), lengthExtra[l]);
-    int d = 29;
-    while (distanceBase[d] > distance)
-        --d;
-    bits.putCode(uint32_t(d), 5);
-    bits.put(uint32_t(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
-}
-
-void deflateFixed(const std::vector<uint8_t>& data, std::vector<uint8_t>& out)
-{
-    const size_t window = 32768;
-    const int hashBits = 15;
-    std::vector<long> head(size_t(1) << hashBits, -1);
-    std::vector<long> previous(data.size(), -1);
-    auto hashAt = [&](size_t i) {
-        return (uint32_t(data[i]) << 10 ^ uint32_t(data[i + 1]) << 5 ^ data[i + 2]) & ((1u << hashBits) - 1);
-    };
-    auto remember = [&](size_t i) {
-        if (i + 2 < data.size()) {
-            uint32_t h = hashAt(i);
-            previous[i] = head[h];
-            head[h] = long(i);
-        }
-    };
-    BitWriter bits(out);
-    bits.put(1, 1);  // the last block
-    bits.put(1, 2);  // fixed codes
-    size_t i = 0;
-    while (i < data.size()) {
-        int bestLength = 0;
-        size_t bestDistance = 0;
-        if (i + 2 < data.size()) {
-            long candidate = head[hashAt(i)];
-            for (int tries = 0; candidate >= 0 && tries < 64 && i - size_t(candidate) <= window; ++tries) {
-                size_t c = size_t(candidate);
-                int length = 0;
-                while (length < 258 && i + size_t(length) < data.size() && data[c + size_t(length)] == data[i + size_t(length)])
-                    ++length;
-                if (length > bestLength) {
-                    bestLength = length;
-                    bestDistance = i - c;
-                }
-                candidate = previous[c];
-            }
-        }
-        if (bestLength >= 3) {
-            putMatch(bits, bestLength, int(bestDistance));
-            for (int k = 0; k < bestLength; ++k)
-                remember(i + size_t(k));
-            i += size_t(bestLength);
-        } else {
-            putSymbol(bits, data[i]);
-            remember(i);
-            ++i;
-        }
-    }
-    putSymbol(bits, 256);
-    bits.flush();
-}
-
 // compact: each row filtered (see below) and the whole compressed, for the
 // page's icons.
 bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path, bool compact = false)
@@ -937,7 +817,7 @@ bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path,
     }
     std::vector<uint8_t> z = {0x78, 0x01};
     if (compact) {
-        deflateFixed(raw, z);
+        deflateRaw(raw.data(), raw.size(), z);
     } else {
         for (size_t at = 0; at < raw.size(); at += 65535) {
             size_t len = raw.size() - at < 65535 ? raw.size() - at : 65535;

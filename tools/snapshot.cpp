@@ -4,7 +4,7 @@
 // (advanceFrame) and the real renderer; only the clock is its own, so that a
 // frame shows exactly the moment asked for.
 //
-//   snapshot [--data DIR] frame LEVEL PHASE MS OUT.bmp [--script FILE]
+//   snapshot [--data DIR] frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN]
 //   snapshot [--data DIR] replay LEVEL SCRIPT EVERY PREFIX [--hold MS]
 //   snapshot [--data DIR] text X Y COLOUR OUT.bmp TEXT
 //   snapshot [--data DIR] title LEVEL
@@ -28,6 +28,9 @@
 #include "app/pause.h"
 #include "app/startup.h"
 #include "input_script.h"
+#include "level/level.h"
+#include "level/runfile.h"
+#include "sim/ghost.h"
 #include "render/font.h"
 #include "render/lines.h"
 
@@ -40,11 +43,13 @@ const char* const USAGE =
     "and levels in DIR (default: data) and writes them as 320x240 BMP files.\n"
     "Game time runs in frames of 10 ms, starting at 0 when level LEVEL is loaded.\n"
     "\n"
-    "  frame LEVEL PHASE MS OUT.bmp [--script FILE]\n"
+    "  frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN]\n"
     "      the frame drawn MS milliseconds into PHASE of level LEVEL. PHASE is\n"
     "      get-ready, go, playing, falling or finished. During play the ball is\n"
     "      steered by the input script FILE (tests/solutions format), or not at\n"
     "      all without one; falling and finished are reached only by playing.\n"
+    "      With --ghost, the ball of the run file RUN (a run of that level, see\n"
+    "      rollaway-runs(5)) is drawn as the game draws the best run's ghost.\n"
     "  replay LEVEL SCRIPT EVERY PREFIX [--hold MS]\n"
     "      plays level LEVEL from Get ready with the input script SCRIPT and\n"
     "      writes a frame every EVERY ms of game time (a multiple of 10) as\n"
@@ -191,6 +196,25 @@ void saveScreen(const std::string& name)
         fail("cannot write " + path + ": " + SDL_GetError());
 }
 
+RunRecord ghostRun;
+
+// The ghost of the level just loaded, when the run is of that level.
+void placeGhost()
+{
+    if (loadedLevelBytes() == ghostRun.level)
+        setGhostRun(ghostRun.steps.data(), static_cast<int>(ghostRun.steps.size()));
+    else
+        setGhostRun(nullptr, 0);
+}
+
+void useGhost(const char* path)
+{
+    std::string why;
+    if (!readRunFile(fromStart(path), ghostRun, &why))
+        fail(std::string("cannot use ") + path + " as a ghost: " + why);
+    levelLoaded = placeGhost;
+}
+
 int frameCommand(int level, Phase target, int at, const char* out, const char* scriptPath)
 {
     std::vector<SolutionMove> moves;
@@ -298,12 +322,15 @@ int main(int argc, char** argv)
 
     // Options after the command's own arguments.
     const char* scriptPath = nullptr;
+    const char* ghostPath = nullptr;
     int hold = 2000;
     while (args.size() >= 2 && args[args.size() - 2][0] == '-' && args[args.size() - 2][1] == '-') {
         const std::string option = args[args.size() - 2];
         const char* value = args.back();
         if (option == "--script" && command == "frame")
             scriptPath = value;
+        else if (option == "--ghost" && command == "frame")
+            ghostPath = value;
         else if (option == "--hold" && command == "replay")
             hold = intArgument(value, "hold time", 0, INT_MAX / 2);
         else
@@ -316,6 +343,8 @@ int main(int argc, char** argv)
         const Phase phase = phaseArgument(args[1]);
         const int at = intArgument(args[2], "time", 0, INT_MAX / 2);
         startGame(dataDir);
+        if (ghostPath)
+            useGhost(ghostPath);
         return frameCommand(level, phase, at, args[3], scriptPath);
     }
     if (command == "replay" && args.size() == 4) {

@@ -348,6 +348,16 @@
     else
       openFile(files[0]);
   });
+  // What runs.js shares with the levels: packing, links and playing bytes.
+  window.RollawayLevels = {
+    play: play,
+    backToShipped: backToShipped,
+    toBase64url: toBase64url,
+    fromBase64url: fromBase64url,
+    readAll: readAll,
+    squeeze: squeeze
+  };
+
   shareButton.addEventListener('click', share);
   backButton.addEventListener('click', backToShipped);
 

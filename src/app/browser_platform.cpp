@@ -15,6 +15,7 @@
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../render/pixels.h"
+#include "browser_runs.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
@@ -284,7 +285,7 @@ bool takePlatformEvent(const SDL_Event& event, bool&)
         return true;
     if ((event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) && event.jbutton.button == 9)
         return true;
-    if (takePauseKey(event))
+    if (takeBrowserRunEvent(event) || takePauseKey(event))
         return true;
     // The next level waits while the game is paused.
     return gamePaused() && event.type == SDL_KEYUP &&
@@ -295,6 +296,7 @@ bool takePlatformEvent(const SDL_Event& event, bool&)
 // loop, and the page goes on after main has returned.
 void runMainLoop()
 {
+    startBrowserRuns();
     clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;
     if (clockHeld) {
         // The test runs each pass itself.

@@ -15,6 +15,7 @@
 #include "desktop_datafolder.h"
 #include "desktop_options.h"
 #include "desktop_records.h"
+#include "desktop_runs.h"
 #include "desktop_window.h"
 #include "handset.h"
 
@@ -45,8 +46,12 @@ const char* const HELP =
     "  --start N      begin at level N (default 0; a missing level plays level 0)\n"
     "  --continue     begin at the first level never finished\n"
     "  --records      print the best times and scores kept, and exit\n"
-    "  --no-records   neither read nor save records (kept in\n"
+    "  --no-records   neither read nor save records and best runs (kept in\n"
     "                 $XDG_DATA_HOME/rollaway, see man 5 rollaway-records)\n"
+    "  --replay FILE  play back the run in FILE (its own level), then leave\n"
+    "  --watch N      play back the best run kept for level N, then leave\n"
+    "  --save-runs DIR  write the run of every finished attempt into DIR\n"
+    "  --no-ghost     do not show the best run's ball while playing (G toggles it)\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "Given twice, an option's last value counts.\n"
@@ -57,7 +62,8 @@ const char* const HELP =
     "  P, Pause              pause and go on (leaving the window pauses too)\n"
     "  F11, Alt+Return       fullscreen and back\n"
     "  R, Backspace          start the level again (once it is finished: play it\n"
-    "                        again)\n"
+    "                        again; in a replay, the replay)\n"
+    "  G                     show or hide the best run's ghost\n"
     "  Esc                   leave the game (on release)\n";
 
 const char* const SEE_HELP = "; see 'rollaway --help'\n";
@@ -97,6 +103,33 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--scale", 1, 16, &DesktopOptions::scale},
     {"--fps", 0, 1000, &DesktopOptions::fps},
     {"--start", 0, 99999, &DesktopOptions::startLevel},
+    {"--watch", 0, 99999, &DesktopOptions::watchLevel},
+};
+
+struct FlagOption {
+    const char* name;
+    bool value;
+    bool DesktopOptions::*field;
+};
+
+const FlagOption FLAG_OPTIONS[] = {
+    {"--fullscreen", true, &DesktopOptions::fullscreen},
+    {"--no-ghost", false, &DesktopOptions::ghost},
+    {"--no-records", false, &DesktopOptions::keepRecords},
+    {"--records", true, &DesktopOptions::printRecords},
+    {"--continue", true, &DesktopOptions::continueLevels},
+};
+
+struct TextOption {
+    const char* name;
+    const char* needs;
+    std::string DesktopOptions::*field;
+};
+
+const TextOption TEXT_OPTIONS[] = {
+    {"--data", "a folder", &DesktopOptions::dataDir},
+    {"--replay", "a run file", &DesktopOptions::replayFile},
+    {"--save-runs", "a folder", &DesktopOptions::saveRunsDir},
 };
 
 // The folder to change into once the images are loaded; empty: stay.
@@ -198,23 +231,18 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         const bool hasValue = equals != std::string::npos;
         const std::string given = hasValue ? arg.substr(equals + 1) : std::string();
 
-        // Records: flags, checked together once all are read.
-        if (name == "--records" || name == "--no-records" || name == "--continue") {
-            if (hasValue)
-                return bad("option '" + name + "' takes no value");
-            (name == "--records" ? options.printRecords
-                                 : name == "--continue" ? options.continueLevels : options.keepRecords) =
-                name != "--no-records";
-            continue;
-        }
-        if (name == "--help" || name == "--version" || name == "--fullscreen") {
+        const FlagOption* flag = nullptr;
+        for (const FlagOption& o : FLAG_OPTIONS)
+            if (name == o.name)
+                flag = &o;
+        if (name == "--help" || name == "--version" || flag) {
             if (hasValue)
                 return bad("option '" + name + "' takes no value");
             if (name == "--help")
                 return ParsedOptions{OPTIONS_HELP, options, HELP};
             if (name == "--version")
                 return ParsedOptions{OPTIONS_VERSION, options, "rollaway " ROLLAWAY_VERSION "\n"};
-            options.fullscreen = true;
+            options.*flag->field = flag->value;
             continue;
         }
 
@@ -222,7 +250,11 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         for (const NumberOption& o : NUMBER_OPTIONS)
             if (name == o.name)
                 number = &o;
-        if (!number && name != "--data")
+        const TextOption* text = nullptr;
+        for (const TextOption& o : TEXT_OPTIONS)
+            if (name == o.name)
+                text = &o;
+        if (!number && !text)
             return bad("unknown option '" + name + "'");
         std::string value = given;
         if (!hasValue) {
@@ -236,13 +268,21 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
                            " to " + std::to_string(number->high) + ", not '" + value + "'");
         } else {
             if (value.empty())
-                return bad("option '--data' needs a folder");
-            options.dataDir = value;
+                return bad("option '" + name + "' needs " + text->needs);
+            options.*text->field = value;
         }
     }
     if (!options.keepRecords && (options.printRecords || options.continueLevels))
         return bad(std::string("option '") + (options.printRecords ? "--records" : "--continue") +
                    "' needs the records that '--no-records' leaves alone");
+    // A replay plays its own level: it goes with no level file and no other replay.
+    const bool replay = !options.replayFile.empty();
+    const bool watch = options.watchLevel >= 0;
+    if (replay && watch)
+        return bad("options '--replay' and '--watch' cannot go together");
+    if ((replay || watch) && !options.levelFile.empty())
+        return bad(std::string("option '") + (replay ? "--replay" : "--watch") + "' plays its own level, not '" +
+                   options.levelFile + "'");
     return result;
 }
 
@@ -277,6 +317,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
 
     const std::string& data = desktopOptions.dataDir;
     const std::string& file = desktopOptions.levelFile;
+    const std::string startFolder = currentFolder();
     std::string fileFolder;
     if (!file.empty()) {
         // A file the game cannot play is refused before any window opens,
@@ -366,6 +407,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         if (desktopOptions.continueLevels && file.empty())
             desktopOptions.startLevel = firstUnfinishedLevel(levels);
     }
+    prepareRuns(startFolder, levelFolder);
     requireDisplay();
 }
 

@@ -15,6 +15,10 @@ struct DesktopOptions {
     bool keepRecords = true;  // read and save the records (--no-records: neither)
     bool printRecords = false;    // print the records table and exit
     bool continueLevels = false;  // begin at the first level never finished
+    std::string replayFile;   // a run to play back, then leave; empty: play
+    int watchLevel = -1;      // play back the best run kept for this level; -1: none
+    std::string saveRunsDir;  // every finished attempt's run is written here; empty: nowhere
+    bool ghost = true;        // draw the best run's ball beside the player's
 };
 
 // What the command line asks for.

@@ -9,6 +9,7 @@
 #include "../game/game.h"
 #include "desktop_options.h"
 #include "desktop_records.h"
+#include "desktop_runs.h"
 #include "desktop_scale.h"
 #include "desktop_window.h"
 #include "desktop_windowplace.h"
@@ -373,7 +374,7 @@ void presentFrame()
 bool takePlatformEvent(const SDL_Event& event, bool& quit)
 {
     (void)quit;
-    if (takeWindowEvent(event) || takePauseKey(event))
+    if (takeWindowEvent(event) || takeRunEvent(event) || takePauseKey(event))
         return true;
     switch (event.type) {
     case SDL_ACTIVEEVENT:
@@ -396,6 +397,8 @@ bool runDesktopPass()
         return waitWhilePaused();
     if (!runOneFrame())
         return false;
+    if (!afterRunsPass())
+        return false;
     // Going on (waitWhilePaused) ends the loss that paused, whether or not
     // the focus was seen coming back.
     if (focusAway && static_cast<Uint32>(readTicks()) - focusAwaySince >= FOCUS_GRACE_MS)
@@ -408,6 +411,7 @@ void runMainLoop()
     enterLevelFolder();
     // The first frame loads the level; a missing one falls back to level 0.
     game.levelNumber = desktopOptions.startLevel;
+    startRuns();
     while (runDesktopPass()) {
     }
     closeDesktopRecords();

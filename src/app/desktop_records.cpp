@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "../game/game.h"
+#include "../level/level.h"
 #include "../level/records.h"
 #include "../level/sha256.h"
 #include "../render/frame.h"
@@ -274,10 +275,10 @@ void watchDesktopRecords()
         return;
     if (game.phase == PHASE_GET_READY && game.phaseStartTime != attemptSeen) {
         attemptSeen = game.phaseStartTime;
-        // The file as it was loaded for this attempt: an edited level is a new one.
-        char name[32];
-        std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        attemptKey = levelKey(name);
+        // The file as it was loaded for this attempt, read once by the load:
+        // an edited level is a new one.
+        const std::string& bytes = loadedLevelBytes();
+        attemptKey = bytes.empty() ? "" : sha256Hex(bytes.data(), bytes.size());
         attemptKnown = !attemptKey.empty();
         attemptTitle = game.levelName ? game.levelName : "";
         attemptStartScore = game.score;

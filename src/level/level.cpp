@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -412,14 +413,40 @@ void installLevel(LevelFile& level)
     game.levelStartTime = readTicks();
 }
 
+bool readBackLevelBytes(std::FILE* file, std::string& bytes)
+{
+    bytes.clear();
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
+    if (std::ferror(file))
+        bytes.clear();
+    return !bytes.empty();
+}
+
 const char* untitledLevelName = nullptr;
 const char* playerLevelPath = nullptr;
+void (*levelLoaded)() = nullptr;
 
 namespace {
+
+std::string loadedBytes;
+const std::string* givenLevel = nullptr;
+
+// The whole file as read, for a run of the attempt to carry; a file that
+// cannot be read again leaves the bytes empty, and no run is made of it.
+void keepLevelBytes(std::FILE* file)
+{
+    readBackLevelBytes(file, loadedBytes);
+}
 
 // The last version of the player's file that could be played, and what is
 // wrong with the one on disk: the line on standard error, and the foot's.
 LevelFile lastPlayable = LevelFile();
+std::string lastPlayableBytes;
 std::string lastPlayablePath;
 std::string playerProblem;
 std::string playerNote;
@@ -456,9 +483,10 @@ void loadPlayerLevel()
     LevelFile level;
     std::string problem, brief;
     const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
-    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief)) {
+    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief, &loadedBytes)) {
         freeLevel(lastPlayable);
         lastPlayable = copyLevel(level);
+        lastPlayableBytes = loadedBytes;
         playerProblem.clear();
         installLevel(level);
         return;
@@ -477,6 +505,7 @@ void loadPlayerLevel()
         playerShortNote = std::string(name) + ": " + brief;
     }
     LevelFile again = copyLevel(lastPlayable);
+    loadedBytes = lastPlayableBytes;
     installLevel(again);
 }
 
@@ -492,22 +521,43 @@ const char* playerLevelShortNote()
     return playerProblem.empty() ? nullptr : playerShortNote.c_str();
 }
 
+std::FILE* openLevelBytes(const std::string& bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}
+
+const std::string& loadedLevelBytes()
+{
+    return loadedBytes;
+}
+
+void playLevelBytes(const std::string* bytes)
+{
+    givenLevel = bytes;
+}
+
 void loadLevel()
 {
     char name[BUFFER_BYTES];
     for (;;) {
         std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        if (playerLevelPath && game.levelNumber == 0) {
+        if (playerLevelPath && game.levelNumber == 0 && !givenLevel) {
             loadPlayerLevel();
             takeHeldDirections();
+            if (levelLoaded)
+                levelLoaded();
             return;
         }
-        std::string why;
+        if (givenLevel)
+            std::snprintf(name, sizeof name, "%s", untitledLevelName ? untitledLevelName : "level0.txt");
+        std::string why = "the run holds no level";
         bool refused = false;
-        std::FILE* file = openLevelFile(name, &why, &refused);
+        std::FILE* file = givenLevel ? openLevelBytes(*givenLevel) : openLevelFile(name, &why, &refused);
         if (!file && !refused) {
             // After the last level the game starts again at level 0.
-            if (game.levelNumber != 0) {
+            if (game.levelNumber != 0 && !givenLevel) {
                 game.levelNumber = 0;
                 continue;
             }
@@ -518,15 +568,19 @@ void loadLevel()
         LevelFile level;
         const char* error = why.c_str();
         bool ok = file && readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
+        if (ok)
+            keepLevelBytes(file);
         if (file)
             std::fclose(file);
         if (ok) {
             installLevel(level);
             takeHeldDirections();
+            if (levelLoaded)
+                levelLoaded();
             return;
         }
         std::fprintf(stderr, "Unable to read %s: %s\n", name, error);
-        if (game.levelNumber == 0)
+        if (game.levelNumber == 0 || givenLevel)
             std::exit(1);
         game.levelNumber = 0;
     }

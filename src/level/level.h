@@ -92,6 +92,21 @@ extern const char* playerLevelPath;
 // reason, and a short one; nullptr while nothing is.
 const char* playerLevelNote();
 const char* playerLevelShortNote();
+// Called at the end of every level load, once the level is in play: where a
+// platform looks up what it keeps for the level (its best run).
+extern void (*levelLoaded)();
+
+// The whole of a level file read again from its start into bytes (empty when
+// it cannot be); false when nothing was read.
+bool readBackLevelBytes(std::FILE* file, std::string& bytes);
+// The bytes of the level file the last load read, as they were.
+const std::string& loadedLevelBytes();
+// From now on every load reads these bytes (a run's level) instead of a level
+// file, titled untitledLevelName when it has no sections; nullptr: the files
+// again. The bytes must live while they are played.
+void playLevelBytes(const std::string* bytes);
+// A stream reading bytes (which must outlive it), or nullptr when empty.
+std::FILE* openLevelBytes(const std::string& bytes);
 
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction

@@ -45,7 +45,7 @@ std::string cannotReadBoardText(const char* reason)
 }
 
 bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
-                       std::string* problem, std::string* brief)
+                       std::string* problem, std::string* brief, std::string* bytes)
 {
     level = LevelFile();
     std::string ignored;
@@ -62,6 +62,8 @@ bool readPlayableLevel(const char* path, const char* shown, const char* title, L
     }
     const char* reason = "";
     const bool read = readLevel(file, title, level, &reason);
+    if (read && bytes)
+        readBackLevelBytes(file, *bytes);
     std::fclose(file);
     if (!read) {
         *problem = front + ":1:1: error: " + cannotReadBoardText(reason);

@@ -4,6 +4,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../sim/ghost.h"
 #include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"
@@ -130,6 +131,16 @@ void drawPlayerBall(int inPhase, Phase phase)
     drawBall(cx, cy, 12, BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, game.rollDistance / 10.0f, direction);
 }
 
+// The best run's ball, see-through and without dots, under the player's.
+void drawGhost()
+{
+    float x;
+    float y;
+    if (!ghostPosition(&x, &y))
+        return;
+    blendCircle(static_cast<int>(x + game.cameraX), static_cast<int>(y + game.cameraY), 12, BALL_BODY);
+}
+
 } // namespace
 
 void setResultsNote(const char* text)
@@ -186,6 +197,8 @@ void paintFrame(int now, int inPhase, Phase phase)
         drawFallingBall(inPhase, offsetX, offsetY);
     drawBoard();
     drawCoins();
+    if (phase == PHASE_PLAYING || phase == PHASE_FINISHED || phase == PHASE_FALLING)
+        drawGhost();
     if (phase != PHASE_FALLING)
         drawPlayerBall(inPhase, phase);
 

@@ -93,6 +93,8 @@ inline Uint32 blendAddSaturate(Uint32 a, Uint32 b)
 
 // Filled disc in the screen; the caller holds the screen locked.
 void fillCircle(int cx, int cy, int r, Uint32 color);
+// The same disc, each pixel half the colour and half what was under it.
+void blendCircle(int cx, int cy, int r, Uint32 color);
 // Copies tile `index` of the tile sheet to the screen; the caller holds the screen locked.
 void drawTile(int x, int y, int index);
 

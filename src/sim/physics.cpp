@@ -9,8 +9,8 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../game/input.h"
 #include "cell.h"
+#include "steps.h"
 #include "walls.h"
 
 namespace {
@@ -52,20 +52,24 @@ bool runStep(bool& fell)
                          ? game.tiles[index]
                          : static_cast<int>(TILE_VOID);
 
-    if (game.keyLeft)
+    // What the step reads of the player: the live keys and joystick, or
+    // those of a run being played back.
+    StepInput input;
+    takeStepInput(input);
+    if (input.keys & STEP_LEFT)
         game.driveX = game.driveX - 0.1f;
-    if (game.keyRight)
+    if (input.keys & STEP_RIGHT)
         game.driveX = game.driveX + 0.1f;
-    if (game.keyUp)
+    if (input.keys & STEP_UP)
         game.driveY = game.driveY - 0.1f;
-    if (game.keyDown)
+    if (input.keys & STEP_DOWN)
         game.driveY = game.driveY + 0.1f;
 
     // Analogue tilt, used as read: no dead zone.
-    if (game.joystick) {
-        const float ax = static_cast<float>(readJoystickAxis(game.joystick, 0));
+    if (input.axes) {
+        const float ax = static_cast<float>(input.axisX);
         game.driveX = game.driveX + ax * (1.0f / 32768.0f) * 0.1f;
-        const float ay = static_cast<float>(readJoystickAxis(game.joystick, 1));
+        const float ay = static_cast<float>(input.axisY);
         game.driveY = game.driveY + ay * (1.0f / 32768.0f) * 0.1f;
     }
 
@@ -150,9 +154,25 @@ bool runStep(bool& fell)
 
 } // namespace
 
+bool stepOnce(bool& fell)
+{
+    const bool finished = runStep(fell);
+    // At the very end of the clock's range simClock stops at INT_MAX
+    // rather than overflow; it is then at or past any `now`.
+    game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
+    return finished;
+}
+
+bool stepOnce()
+{
+    bool fell = false;
+    return stepOnce(fell);
+}
+
 void stepPhysics(int now)
 {
-    if (now <= game.simClock) {
+    // A run played back has as many steps as the attempt it recorded.
+    if (now <= game.simClock || playedStepsEnded()) {
         restBriefly();
         return;
     }
@@ -163,13 +183,9 @@ void stepPhysics(int now)
     // ball that fell stays fallen even if they carry it on to the exit.
     bool fell = false;
     do {
-        const bool finished = runStep(fell);
-        // At the very end of the clock's range simClock stops at INT_MAX
-        // rather than overflow; it is then at or past any `now`.
-        game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
-        if (finished)
+        if (stepOnce(fell))
             return;
-    } while (game.simClock < now);
+    } while ((game.simClock < now || playedStepsRunOn()) && !playedStepsEnded());
 }
 
 void collectCoins()

@@ -1,0 +1,224 @@
+// Runs in the page: every attempt is recorded; a finished one can be shared
+// as a link ("#run=" + base64url of the raw-deflated run file) and kept as
+// the level's best in the browser's storage, which the page hands back at
+// start for the ghost. A run from a link plays back on its own level and
+// then offers the level to play. The page hands over bytes only; the run
+// reader checks them all, the level's hash included.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "../game/clock.h"
+#include "../game/game.h"
+#include "../level/level.h"
+#include "../level/runfile.h"
+#include "../level/sha256.h"
+#include "../sim/ghost.h"
+#include "../sim/steps.h"
+#include "browser_runs.h"
+
+namespace {
+
+// A link's level is no larger than a #level= link's.
+const size_t LINK_LEVEL_LIMIT = 64 * 1024;
+
+bool replaying = false;
+RunRecord replay;
+std::string replayTitle;
+std::string problem;
+std::string runBytes;
+std::string levelHash;
+bool finishedIsBest = false;
+
+// The best run of each level the page keeps, with its level's hash: a few
+// levels, looked through in order (no map: the page is held to a size).
+struct Best {
+    std::string hash;
+    RunRecord run;
+};
+std::vector<Best> best;
+
+RunRecord* bestOf(const std::string& hash)
+{
+    for (Best& b : best)
+        if (b.hash == hash)
+            return &b.run;
+    return nullptr;
+}
+
+// Keeps run as the level's best unless a faster one is kept; true when it is.
+bool offerBest(const std::string& hash, const RunRecord& run)
+{
+    RunRecord* kept = bestOf(hash);
+    if (kept && kept->timeMs <= run.timeMs)
+        return false;
+    if (kept)
+        *kept = run;
+    else
+        best.push_back(Best{hash, run});
+    return true;
+}
+
+void levelInPlay()
+{
+    const std::string& bytes = loadedLevelBytes();
+    levelHash = sha256Hex(bytes.data(), bytes.size());
+    if (replaying) {
+        game.score = 0;
+        setGhostRun(nullptr, 0);
+        return;
+    }
+    const RunRecord* kept = bestOf(levelHash);
+    if (kept)
+        setGhostRun(kept->steps.data(), static_cast<int>(kept->steps.size()));
+    else
+        setGhostRun(nullptr, 0);
+}
+
+void endReplay()
+{
+    replaying = false;
+    playSteps(nullptr, 0);
+    playLevelBytes(nullptr);
+    untitledLevelName = nullptr;
+}
+
+} // namespace
+
+void startBrowserRuns()
+{
+    levelLoaded = levelInPlay;
+    setRecording(true);
+}
+
+bool takeBrowserRunEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_g) {
+        showGhost(!ghostShown());
+        return true;
+    }
+    // A replay has no next level.
+    return replaying && event.type == SDL_KEYUP &&
+           (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE);
+}
+
+extern "C" {
+
+// Plays the run file in bytes back from its Get ready: 1 when it plays, 0
+// when it cannot (rollawayRunProblem says why; the game goes on as it was).
+EMSCRIPTEN_KEEPALIVE int rollawayPlayRun(const unsigned char* bytes, int size)
+{
+    RunRecord run;
+    if (size < 0 || !decodeRun(bytes, static_cast<size_t>(size), run, &problem))
+        return 0;
+    if (run.level.size() > LINK_LEVEL_LIMIT) {
+        problem = "its level is more than 64 KB, more than a link may hold";
+        return 0;
+    }
+    problem = runLevelProblem(run);
+    if (!problem.empty())
+        return 0;
+    replay = run;
+    replaying = true;
+    replayTitle = replay.title;
+    untitledLevelName = replayTitle.c_str();
+    playLevelBytes(&replay.level);
+    playSteps(replay.steps.data(), static_cast<int>(replay.steps.size()));
+    game.levelNumber = 0;
+    startPhases();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* rollawayRunProblem()
+{
+    return problem.c_str();
+}
+
+// 0: no replay; 1: a replay plays; 2: it has shown how it ended (the results
+// for two seconds, or the fall).
+EMSCRIPTEN_KEEPALIVE int rollawayReplayState()
+{
+    if (!replaying)
+        return 0;
+    const int inPhase = timeInPhase(readTicks());
+    if ((game.phase == PHASE_FINISHED && inPhase > 2400) || (game.phase == PHASE_FALLING && inPhase > 900) ||
+        (game.phase == PHASE_PLAYING && game.nextPhase == PHASE_PLAYING && playedStepsEnded()))
+        return 2;
+    return 1;
+}
+
+// Ends the replay and copies the run's level for the page to play as its own
+// (rollawayRunBytes points at it); its size, or -1 without a replay.
+EMSCRIPTEN_KEEPALIVE int rollawayStopReplay()
+{
+    if (!replaying)
+        return -1;
+    runBytes = replay.level;
+    endReplay();
+    return static_cast<int>(runBytes.size());
+}
+
+// The run of the attempt just finished, as a run file (rollawayRunBytes);
+// its size, or -1 when there is none. rollawayFinishedIsBest then tells
+// whether it beats the best kept for its level, which it becomes.
+EMSCRIPTEN_KEEPALIVE int rollawayFinishedRun()
+{
+    RunRecord run;
+    finishedIsBest = false;
+    if (replaying || game.phase != PHASE_FINISHED || !runOfAttempt(run) || !run.finished)
+        return -1;
+    runBytes = encodeRun(run);
+    finishedIsBest = offerBest(sha256Hex(run.level.data(), run.level.size()), run);
+    return static_cast<int>(runBytes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayFinishedIsBest()
+{
+    return finishedIsBest ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayRunBytes()
+{
+    return reinterpret_cast<const unsigned char*>(runBytes.data());
+}
+
+// A best run the page kept: 1 when it is a finished run that reads.
+EMSCRIPTEN_KEEPALIVE int rollawayKeepRun(const unsigned char* bytes, int size)
+{
+    RunRecord run;
+    if (size < 0 || !decodeRun(bytes, static_cast<size_t>(size), run, nullptr) || !run.finished)
+        return 0;
+    offerBest(sha256Hex(run.level.data(), run.level.size()), run);
+    return 1;
+}
+
+// The hash of the level file in play, which names its kept best run.
+EMSCRIPTEN_KEEPALIVE const char* rollawayLevelHash()
+{
+    return levelHash.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawaySetGhost(int on)
+{
+    showGhost(on != 0);
+    return ghostShown() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayGhostShown()
+{
+    return ghostShown() ? 1 : 0;
+}
+
+// The play time of the attempt, in ms (the results' time).
+EMSCRIPTEN_KEEPALIVE int rollawayPlayTime()
+{
+    return stepsPlayed() * 10;
+}
+
+EMSCRIPTEN_KEEPALIVE int rollawayScore()
+{
+    return game.score;
+}
+
+} // extern "C"

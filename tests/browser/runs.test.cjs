@@ -1,0 +1,248 @@
+// Runs in the browser page, on a phone: level 0 finished by a drag, "Share
+// this run", and the link opened in a new browser context, where the run
+// plays back with no input given and shows "Level finished!" with the same
+// time, labelled "Replay", then offers "Try it yourself". Every damaged run
+// link shows its message and the shipped levels play.
+//
+// A run written here (node's zlib packs its level, as the browser's
+// CompressionStream does) of level 0 held to the right plays back under a
+// clock held by the test with the desktop's frames of that play, byte for
+// byte (tools/snapshot).
+//
+//   node runs.test.cjs WEB_DIR CHROMIUM SNAPSHOT DATA_DIR OUT_DIR
+//
+// Needs playwright-core (NODE_PATH).
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { results, check, readBmp, countDifferences, canvasPixels, serve } = require('./common.cjs');
+
+const [webDir, chromiumPath, snapshot, dataDir, outDir] = process.argv.slice(2);
+if (!outDir) {
+    console.error('usage: node runs.test.cjs WEB_DIR CHROMIUM SNAPSHOT DATA_DIR OUT_DIR');
+    process.exit(2);
+}
+const FRAME_EVERY = 250;
+
+// A run file (rollaway-runs(5)) of `steps` steps with the right arrow held.
+function runHoldingRight(level, title, steps, points) {
+    const packed = zlib.deflateRawSync(level);
+    const header = Buffer.alloc(73);
+    header.write('ROLLAWAY', 0, 'latin1');
+    header.writeUInt16LE(1, 8);
+    header[10] = 1;
+    header.writeUInt32LE(steps, 12);
+    header.writeUInt32LE(steps * 10, 16);
+    header.writeUInt32LE(points, 20);
+    crypto.createHash('sha256').update(level).digest().copy(header, 32);
+    header.writeUInt32LE(level.length, 64);
+    header.writeUInt32LE(packed.length, 68);
+    header[72] = title.length;
+    const count = [];
+    for (let n = steps; ; n >>= 7) {
+        count.push((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
+        if (n < 0x80)
+            break;
+    }
+    const spans = Buffer.from([1, 0, 0, 0, 2, ...count]);
+    spans.writeUInt32LE(1, 0);
+    return Buffer.concat([header, Buffer.from(title, 'latin1'), packed, spans]);
+}
+
+// Under the held clock, the run's frames against the desktop's frames of
+// the same play.
+async function framesOfARun(browser, origin) {
+    const script = path.join(outDir, 'hold-right.txt');
+    fs.mkdirSync(outDir, { recursive: true });
+    fs.writeFileSync(script, '0 R\n');
+    const count = Number(/(\d+) frames/.exec(execFileSync(snapshot,
+        ['--data', dataDir, 'replay', '0', script, String(FRAME_EVERY), path.join(outDir, 'run-')],
+        { encoding: 'utf8' }))[1]);
+    // Level 0 held to the right reaches the exit in the step 2540 ms into play.
+    const run = runHoldingRight(fs.readFileSync(path.join(dataDir, 'level0.txt')), 'First roll', 255, 425);
+    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+    const errors = [];
+    const page = await context.newPage();
+    page.on('pageerror', error => errors.push(error.message));
+    await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    await page.goto(origin + '/#run=' + zlib.deflateRawSync(run).toString('base64url'));
+    await waitFor(page, 'the page', () => window.Module && Module.calledRun &&
+                  document.getElementById('runs').hasAttribute('data-ready'), null, 20000);
+    let identical = 0;
+    const phases = new Set();
+    for (let k = 0; k < count; ++k) {
+        await page.evaluate(([from, to]) => { for (let t = from; t <= to; t += 10) Module._rollawayRunPassAt(t); },
+                            [k === 0 ? 0 : (k - 1) * FRAME_EVERY + 10, k * FRAME_EVERY]);
+        phases.add(await page.evaluate(() => Module._rollawayPhase()));
+        const name = path.join(outDir, `run-${String(k).padStart(4, '0')}.bmp`);
+        const differing = countDifferences(await canvasPixels(page), readBmp(name));
+        if (differing === 0)
+            ++identical;
+        else
+            console.log(`frame ${k} (${k * FRAME_EVERY} ms): ${differing} pixels differ from ${name}`);
+    }
+    const s = await state(page);
+    check(`a run written by another deflater plays back with the desktop's ${count} frames, byte for byte`,
+          identical === count && phases.has(PHASE.PLAYING) && phases.has(PHASE.FINISHED) && s.time === 2550 &&
+          s.score === 425, `${count - identical} differ, phases ${[...phases]}, ${JSON.stringify(s)}`);
+    check('no error in the console (frames of a run)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+async function waitFor(page, what, test, arg, timeout) {
+    return page.waitForFunction(test, arg, { timeout }).then(() => true, () => {
+        console.log(`  (waited ${timeout} ms for ${what})`);
+        return false;
+    });
+}
+
+async function openPage(context, url, errors) {
+    const page = await context.newPage();
+    page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(url);
+    await waitFor(page, 'the page to be ready',
+                  () => window.Module && Module.calledRun && document.getElementById('runs').hasAttribute('data-ready'),
+                  null, 20000);
+    return page;
+}
+
+const state = page => page.evaluate(() => ({
+    phase: Module._rollawayPhase(),
+    level: Module._rollawayLevelNumber(),
+    time: Module._rollawayPlayTime(),
+    score: Module._rollawayScore(),
+    replay: Module._rollawayReplayState(),
+    label: !document.getElementById('replayLabel').hidden,
+    tryIt: !document.getElementById('tryIt').hidden,
+    message: document.getElementById('runMessage').textContent,
+}));
+
+// Level 0 finished by a finger held to the right, then its run shared.
+async function finishAndShare(browser, origin) {
+    const context = await browser.newContext(PHONE);
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const cdp = await context.newCDPSession(page);
+    await waitFor(page, 'play', () => Module._rollawayPhase() === 3, null, 10000);
+    const [x, y] = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];
+    });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    for (let k = 1; k <= 4; ++k)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
+    const finished = await waitFor(page, 'the finish', () => Module._rollawayPhase() === 5, null, 15000);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const done = await state(page);
+    check('a drag held to the right finishes level 0', finished, JSON.stringify(done));
+    const shown = await waitFor(page, '"Share this run"', () => !document.getElementById('shareRun').hidden, null, 5000);
+    check('"Share this run" shows after the finish', shown);
+    const kept = await page.evaluate(() => Object.keys(localStorage).filter(k => /^rollaway-run-[0-9a-f]{64}$/.test(k)));
+    check('the finish is kept as the level\'s best run in the browser\'s storage', kept.length === 1, kept.join(' '));
+    await page.click('#shareRun');
+    await waitFor(page, 'the link', () => !document.getElementById('runLink').hidden, null, 5000);
+    const link = await page.inputValue('#runLink');
+    const code = /#run=([A-Za-z0-9_-]+)$/.exec(link);
+    const run = code ? zlib.inflateRawSync(Buffer.from(code[1], 'base64url')) : Buffer.alloc(0);
+    check('the link holds the run file, raw deflate in base64url',
+          link.startsWith(origin + '/#run=') && run.subarray(0, 8).toString() === 'ROLLAWAY' &&
+          run.readUInt32LE(16) === done.time, link);
+    check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
+    await context.close();
+    return { link, time: done.time, score: done.score, run };
+}
+
+// The link in a new context: the replay finishes with the same time.
+async function watchLink(browser, shared) {
+    const context = await browser.newContext(PHONE);
+    const errors = [];
+    const page = await openPage(context, shared.link, errors);
+    const label = await state(page);
+    check('the link plays the run back, labelled "Replay" outside the frame', label.replay === 1 && label.label,
+          JSON.stringify(label));
+    const finished = await waitFor(page, 'the replay\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    const s = await state(page);
+    check('with no input given, the replay shows "Level finished!" with the same time and score',
+          finished && s.time === shared.time && s.score === shared.score,
+          `${JSON.stringify(s)}, shared ${shared.time} ms, ${shared.score} points`);
+    const offered = await waitFor(page, '"Try it yourself"', () => !document.getElementById('tryIt').hidden, null, 10000);
+    check('then "Try it yourself" is offered', offered);
+    await page.click('#tryIt');
+    const playing = await waitFor(page, 'the level from its Get ready',
+                                  () => Module._rollawayReplayState() === 0 && Module._rollawayPhase() <= 3 &&
+                                        document.getElementById('levels').getAttribute('data-state') === 'own',
+                                  null, 5000);
+    const after = await state(page);
+    check('"Try it yourself" plays the run\'s level, the replay over', playing && !after.label, JSON.stringify(after));
+    check('no error in the console (watching the link)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+// Damaged links of each kind: their message, and the shipped levels play.
+async function damagedLinks(browser, origin, run) {
+    const pack = bytes => '#run=' + zlib.deflateRawSync(bytes).toString('base64url');
+    const changed = (offset, value) => {
+        const bytes = Buffer.from(run);
+        bytes[offset] = value;
+        return bytes;
+    };
+    const long = Buffer.from(run);
+    long.writeUInt32LE(90001, 12);
+    long.writeUInt32LE(900010, 16);
+    const cases = [
+        { name: 'not base64url', hash: '#run=not*base64', says: 'is not base64url' },
+        { name: 'not raw deflate', hash: '#run=' + Buffer.from('\xff\xff\xff\xff', 'latin1').toString('base64url'),
+          says: 'not raw deflate, or is cut short' },
+        { name: 'cut short', hash: '#run=' + zlib.deflateRawSync(run).subarray(0, 40).toString('base64url'),
+          says: 'cut short' },
+        { name: 'not a run', hash: pack(Buffer.from('#####\n#S_E#\n#####\n')), says: 'not a run file' },
+        { name: 'a hash that does not match', hash: pack(changed(40, run[40] ^ 1)), says: 'do not match their hash' },
+        { name: 'an unknown version', hash: pack(changed(8, 7)), says: 'version 7' },
+        { name: 'more than 15 minutes of steps', hash: pack(long), says: 'more than 15 minutes of steps' },
+        { name: 'HTML in the link', hash: '#run=<img src=x onerror=alert(1)>', says: 'is not base64url' },
+    ];
+    const context = await browser.newContext(PHONE);
+    for (const c of cases) {
+        const errors = [];
+        const page = await openPage(context, origin + '/' + c.hash, errors);
+        const s = await state(page);
+        const plays = await waitFor(page, 'the shipped levels', () => Module._rollawayPhase() >= 1 &&
+                                    Module._rollawayLevelNumber() === 0 && Module._rollawayReplayState() === 0,
+                                    null, 5000);
+        const html = await page.evaluate(() => document.querySelectorAll('#runMessage *').length);
+        check(`a run link with ${c.name} says so, and the shipped levels play`,
+              s.message.includes(c.says) && s.message.includes('The shipped levels play') && plays && html === 0 &&
+              !s.label, JSON.stringify(s));
+        check(`no error in the console (${c.name})`, errors.length === 0, errors.join(' | '));
+        await page.close();
+    }
+    await context.close();
+}
+
+(async () => {
+    const server = await serve(webDir);
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
+    try {
+        await framesOfARun(browser, origin);
+        const shared = await finishAndShare(browser, origin);
+        await watchLink(browser, shared);
+        await damagedLinks(browser, origin, shared.run);
+    } catch (error) {
+        check('the runs test ran to its end', false, error.stack);
+    } finally {
+        await browser.close();
+        server.close();
+    }
+    console.log(`browser runs: ${results.passed} passed, ${results.failed} failed`);
+    process.exit(results.failed === 0 ? 0 : 1);
+})();

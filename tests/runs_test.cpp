@@ -1,0 +1,641 @@
+// Runs: the inputs of an attempt recorded step by step, kept in a run file
+// and played back through the same physics. The shipped levels in data/ are
+// played through their input scripts on the real phase machine, the real
+// renderer and a clock driven by hand, recorded, written and read back, and
+// replayed at several frame rates: every replay must end exactly where the
+// attempt did. Under qemu-arm the same table runs on the handset's build.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "game/clock.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "level/deflate.h"
+#include "level/level.h"
+#include "level/runfile.h"
+#include "level/sha256.h"
+#include "render/pixels.h"
+#include "sim/ghost.h"
+#include "sim/physics.h"
+#include "sim/steps.h"
+#include "../tools/input_script.h"
+
+// The game frees its images and tables only at exit, which a test never
+// reaches; leak reports would only be noise.
+extern "C" int __lsan_is_turned_off()
+{
+    return 1;
+}
+
+namespace {
+
+std::vector<unsigned char> fromHex(const char* hex)
+{
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string inflateText(const std::vector<unsigned char>& packed, size_t most, bool* ok, std::string* why)
+{
+    std::vector<unsigned char> out;
+    *ok = inflateRaw(packed.data(), packed.size(), most, out, why);
+    return std::string(out.begin(), out.end());
+}
+
+// What another deflater (zlib, as the browser's CompressionStream is)
+// makes: a block with its own code tables, a stored block and a fixed one.
+const char* const RANDOM_FLOOR =
+    "__._=_____o_#<_>___~\n__#___=___________<_\n__#___~______>______\no__oo_____#_<~_#>_=_\n"
+    "____=_._._=_>___~___\n.____<________o___<#\n____=~___o___>_~__~_\n__~__=_.=o_o__o#__#<\n"
+    "_o___o_.<.___>___<_o\n____>_o<___=_.____~_\n_=__._.___o__~_>.~_<\n____>=____o_______o_\n"
+    "@45@Random floor\n";
+const char* const RANDOM_FLOOR_DYNAMIC =
+    "358e3b0e425108447b5661727b2aedb8e4adc10d4c4c8cd5531217c0dae5270d0c99c3003036b20c4ba03138012b7aafbb04"
+    "b3f4d6da8d2c38ab71411c4b832214cc75598721ee3353c9c86aa78fd6347ae25efcb65c5ba42ea172185878d20546fd89c9"
+    "e4a1f1f89b4b596a6587b473ff93bbd371bd1df7c7e769efcbeb34fbd20f";
+
+TEST(Deflate, ReadsWhatOtherDeflatersWrite)
+{
+    struct Case {
+        const char* name;
+        const char* packed;
+        std::string text;
+    } cases[] = {
+        {"own code tables", RANDOM_FLOOR_DYNAMIC, RANDOM_FLOOR},
+        {"stored", "010c00f3ff73746f726564206279746573", "stored bytes"},
+        {"fixed codes", "4b4c4a4e44420a699915a92900", "abcabcabcabcabc fixed"},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        std::string why;
+        EXPECT_EQ(inflateText(fromHex(c.packed), 1 << 20, &ok, &why), c.text) << c.name;
+        EXPECT_TRUE(ok) << c.name << ": " << why;
+    }
+}
+
+TEST(Deflate, PacksAndUnpacksEveryKindOfInput)
+{
+    std::vector<std::string> inputs = {"", "x", "abcabcabcabc", std::string(100000, '_'), RANDOM_FLOOR};
+    std::string noise;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 70000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(seed >> 24));
+    }
+    inputs.push_back(noise);
+    // Matches reaching back the whole window and of every length.
+    std::string far = noise.substr(0, 33000) + noise.substr(0, 300) + noise.substr(10, 258) + "end";
+    inputs.push_back(far);
+    for (const std::string& in : inputs) {
+        std::vector<unsigned char> packed;
+        deflateRaw(reinterpret_cast<const unsigned char*>(in.data()), in.size(), packed);
+        bool ok = false;
+        std::string why;
+        EXPECT_EQ(inflateText(packed, in.size(), &ok, &why), in) << in.size() << " bytes";
+        EXPECT_TRUE(ok) << why;
+        if (in == std::string(100000, '_')) {
+            EXPECT_LT(packed.size(), in.size() / 2) << "repeats are packed";
+        }
+    }
+}
+
+TEST(Deflate, RefusesDamagedStreams)
+{
+    const std::vector<unsigned char> good = fromHex(RANDOM_FLOOR_DYNAMIC);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> packed;
+        size_t most;
+        const char* why;
+    } cases[] = {
+        {"empty", {}, 1000, "cut short"},
+        {"cut short", std::vector<unsigned char>(good.begin(), good.end() - 5), 1000, "cut short"},
+        {"too large", good, 100, "too large"},
+        {"block kind 3", {0x07}, 1000, "a block of an unknown kind"},
+        {"stored length check", fromHex("010c00f3fe73746f726564206279746573"), 1000, "does not match"},
+        {"stored cut short", fromHex("010c00f3ff7374"), 1000, "cut short"},
+        {"bytes after the end", fromHex("4b4c4a4e44420a699915a9290000"), 1000, "bytes after the end"},
+        // Fixed codes: a match 1 back with nothing before it.
+        {"distance before the start", fromHex("0302"), 1000, "distance before the start"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out;
+        std::string why;
+        EXPECT_FALSE(inflateRaw(c.packed.data(), c.packed.size(), c.most, out, &why)) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    }
+    // Every cut of a good stream fails, none reads past its end.
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<long>(n));
+        std::vector<unsigned char> out;
+        EXPECT_FALSE(inflateRaw(cut.data(), cut.size(), 1000, out, nullptr)) << n;
+    }
+}
+
+TEST(Sha256, KnownDigests)
+{
+    EXPECT_EQ(sha256Hex("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(sha256Hex(two.data(), two.size()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    const std::string million(1000000, 'a');
+    EXPECT_EQ(sha256Hex(million.data(), million.size()),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// A run of a few steps on a small level, for the file layout's tests.
+RunRecord sampleRun(bool axes)
+{
+    RunRecord run;
+    run.finished = true;
+    run.axes = axes;
+    run.title = "Sample";
+    run.level = "#####\n#S_E#\n#####\n@10@Sample\n";
+    for (int i = 0; i < 40; ++i) {
+        StepInput s{static_cast<Uint8>(i < 25 ? STEP_RIGHT : STEP_RIGHT | STEP_UP), static_cast<Uint8>(axes),
+                    static_cast<Sint16>(axes ? (i < 10 ? -32768 : 32767) : 0), static_cast<Sint16>(axes ? i : 0)};
+        run.steps.push_back(s);
+    }
+    run.timeMs = 400;
+    run.points = 450;
+    run.coinsTaken = 0;
+    run.coinCount = 0;
+    return run;
+}
+
+bool sameRun(const RunRecord& a, const RunRecord& b)
+{
+    if (a.steps.size() != b.steps.size())
+        return false;
+    for (size_t i = 0; i < a.steps.size(); ++i)
+        if (!sameStep(a.steps[i], b.steps[i]))
+            return false;
+    return a.finished == b.finished && a.axes == b.axes && a.timeMs == b.timeMs && a.points == b.points &&
+           a.coinsTaken == b.coinsTaken && a.coinCount == b.coinCount && a.title == b.title && a.level == b.level;
+}
+
+TEST(RunFile, WritesAndReadsBack)
+{
+    for (bool axes : {false, true}) {
+        const RunRecord run = sampleRun(axes);
+        const std::string bytes = encodeRun(run);
+        RunRecord back;
+        std::string why;
+        ASSERT_TRUE(decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back, &why)) << why;
+        EXPECT_TRUE(sameRun(run, back)) << (axes ? "with axes" : "keys alone");
+    }
+    // Runs of equal steps: 40 steps of two inputs take two entries.
+    const std::string keysOnly = encodeRun(sampleRun(false));
+    EXPECT_LT(keysOnly.size(), 150u);
+}
+
+// Each fault a run file can have, made from a good one.
+TEST(RunFile, RefusesDamagedFiles)
+{
+    const RunRecord run = sampleRun(true);
+    const std::string good = encodeRun(run);
+    const size_t digestAt = 8 + 2 + 1 + 1 + 20;
+    const size_t titleAt = digestAt + 32 + 8;
+    auto with = [&](size_t at, unsigned char byte) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(byte);
+        return bytes;
+    };
+    auto withRun = [](std::function<void(RunRecord&)> change) {
+        RunRecord r = sampleRun(true);
+        change(r);
+        return encodeRun(r);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"empty", "", "not a run file"},
+        {"a level file", "#####\n#S_E#\n#####\n", "not a run file"},
+        {"version 2", with(8, 2), "version 2"},
+        {"version 0", with(8, 0), "version 0"},
+        {"outcome 2", with(10, 2), "outcome"},
+        {"unknown flags", with(11, 3), "flags"},
+        {"hash", with(digestAt + 5, static_cast<unsigned char>(good[digestAt + 5] ^ 1)), "do not match their hash"},
+        {"title too long", with(titleAt, 80), "title"},
+        {"bytes after the end", good + "x", "bytes after the end"},
+        {"no steps", withRun([](RunRecord& r) { r.steps.clear(); r.timeMs = 0; }), "no steps"},
+        {"more than 15 minutes", withRun([](RunRecord& r) {
+             r.steps.assign(MAX_RUN_STEPS + 1, r.steps[0]);
+             r.timeMs = (MAX_RUN_STEPS + 1) * 10;
+         }),
+         "15 minutes"},
+        {"time not the steps' time", withRun([](RunRecord& r) { r.timeMs = 410; }), "time"},
+        {"no level", withRun([](RunRecord& r) { r.level.clear(); }), "a level of 0 bytes"},
+        {"keys", withRun([](RunRecord& r) { r.steps[3].keys = 16; }), "keys"},
+        {"coins", withRun([](RunRecord& r) { r.coinsTaken = 2; }), "coin"},
+    };
+    for (const Case& c : cases) {
+        RunRecord back;
+        std::string why;
+        EXPECT_FALSE(decodeRun(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), back, &why))
+            << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    }
+    // Every cut of a good file fails.
+    for (size_t n = 0; n < good.size(); ++n) {
+        RunRecord back;
+        EXPECT_FALSE(decodeRun(reinterpret_cast<const unsigned char*>(good.data()), n, back, nullptr)) << n;
+    }
+    // A header that claims more steps than the inputs give, and fewer.
+    const std::string keysOnly = encodeRun(sampleRun(false));
+    for (unsigned char steps : {39, 41}) {
+        std::string bytes = keysOnly;
+        bytes[12] = static_cast<char>(steps);
+        bytes[16] = static_cast<char>(steps * 10 & 0xFF);
+        bytes[17] = static_cast<char>(steps * 10 >> 8);
+        RunRecord back;
+        std::string why;
+        EXPECT_FALSE(decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back, &why));
+        EXPECT_NE(why.find("number of steps"), std::string::npos) << why;
+    }
+}
+
+TEST(RunFile, TellsALevelThatCannotBePlayed)
+{
+    RunRecord run = sampleRun(false);
+    EXPECT_EQ(runLevelProblem(run), "");
+    run.level = "#####\n#__E#\n#####\n";
+    EXPECT_EQ(runLevelProblem(run), "its level has no start cell");
+}
+
+// The real game on the shipped levels and images, time driven by hand.
+Uint32 fakeTicks = 50000;
+Uint32 fakeClock()
+{
+    return fakeTicks;
+}
+
+Sint16 axisValues[2];
+Sint16 fakeAxis(SDL_Joystick*, int axis)
+{
+    return axisValues[axis & 1];
+}
+Uint8 noButton(SDL_Joystick*, int)
+{
+    return 0;
+}
+int joystickStandIn;
+
+// Where an attempt ended: every field the physics leaves, and the clocks.
+struct Ending {
+    float ballX, ballY, velX, velY, driveX, driveY, cameraX, cameraY;
+    int playMs, score, coinsTaken;
+    Phase phase;
+};
+
+bool sameBits(const Ending& a, const Ending& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string describe(const Ending& e)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "phase %d after %d ms, score %d, coins %d, ball %.9g,%.9g vel %.9g,%.9g",
+                  e.phase, e.playMs, e.score, e.coinsTaken, e.ballX, e.ballY, e.velX, e.velY);
+    return text;
+}
+
+Ending ending()
+{
+    return Ending{game.ballX,  game.ballY,   game.velX,
+                  game.velY,   game.driveX,  game.driveY,
+                  game.cameraX, game.cameraY, stepsPlayed() * 10,
+                  game.score,  game.coinsTaken, game.nextPhase};
+}
+
+class Runs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(ROLLAWAY_SOURCE_DIR "/data"), 0);
+        game = Game();
+        tickSource = fakeClock;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        game.screen = SDL_SetVideoMode(320, 240, 32, 0);
+        ASSERT_NE(game.screen, nullptr) << SDL_GetError();
+        loadAssets();
+    }
+
+    void TearDown() override
+    {
+        playSteps(nullptr, 0);
+        playLevelBytes(nullptr);
+        setRecording(false);
+        setGhostRun(nullptr, 0);
+        levelLoaded = nullptr;
+        untitledLevelName = nullptr;
+        readJoystickAxis = SDL_JoystickGetAxis;
+        readJoystickButton = SDL_JoystickGetButton;
+        game.joystick = nullptr;
+        SDL_Quit();
+        ASSERT_EQ(chdir(previous), 0);
+    }
+
+    // Frames until the attempt has ended (the frame after it is entered
+    // falling or finished), within a bound.
+    bool playUntilEnded(int frameMs, const std::function<void()>& beforeFrame)
+    {
+        for (int frames = 0; frames < 20000; ++frames) {
+            beforeFrame();
+            advanceFrame();
+            if (game.phase == PHASE_FINISHED || game.phase == PHASE_FALLING)
+                return true;
+            fakeTicks += static_cast<Uint32>(frameMs);
+        }
+        return false;
+    }
+
+    // Plays level `level` live, steered by a script's keys or by the
+    // joystick's axes, with recording on.
+    Ending playLive(int level, const std::vector<SolutionMove>& moves, bool axes, int frameMs, RunRecord& run)
+    {
+        game.levelNumber = level;
+        game.score = 0;
+        startPhases();
+        setRecording(true);
+        if (axes) {
+            game.joystick = reinterpret_cast<SDL_Joystick*>(&joystickStandIn);
+            readJoystickAxis = fakeAxis;
+            readJoystickButton = noButton;
+        }
+        int frame = 0;
+        const bool ended = playUntilEnded(frameMs, [&] {
+            const int t = stepsPlayed() * 10;
+            if (game.phase == PHASE_PLAYING)
+                holdSolutionKeys(moves, t);
+            else
+                holdSolutionKeys({}, 0);
+            // A tilt to the right that wavers up and down, new every frame.
+            ++frame;
+            axisValues[0] = static_cast<Sint16>(9000 + frame * 37 % 4000);
+            axisValues[1] = static_cast<Sint16>(frame * 91 % 3001 - 1500);
+        });
+        EXPECT_TRUE(ended) << "level " << level << " never ended";
+        const Ending end = ending();
+        EXPECT_TRUE(runOfAttempt(run));
+        setRecording(false);
+        game.joystick = nullptr;
+        return end;
+    }
+
+    // Plays a run back from its own level's bytes, every frame frameMs
+    // after the last, with every arrow key held (which must change nothing).
+    Ending replay(const RunRecord& run, int frameMs)
+    {
+        title = run.title;
+        untitledLevelName = title.c_str();
+        playLevelBytes(&run.level);
+        playSteps(run.steps.data(), static_cast<int>(run.steps.size()));
+        game.score = 0;
+        startPhases();
+        const bool ended = playUntilEnded(frameMs, [] {
+            game.keyLeft = game.keyUp = 1;
+            game.keyRight = game.keyDown = 0;
+        });
+        EXPECT_TRUE(ended) << "the replay never ended";
+        const Ending end = ending();
+        playSteps(nullptr, 0);
+        playLevelBytes(nullptr);
+        untitledLevelName = nullptr;
+        return end;
+    }
+
+    std::vector<SolutionMove> script(int level)
+    {
+        std::vector<SolutionMove> moves;
+        std::string error;
+        const std::string path = ROLLAWAY_SOURCE_DIR "/tests/solutions/level" + std::to_string(level) + ".txt";
+        EXPECT_TRUE(readSolution(path.c_str(), moves, &error)) << error;
+        return moves;
+    }
+
+    char previous[4096];
+    std::string title;
+};
+
+std::uint64_t foldEnding(std::uint64_t hash, const Ending& e)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&e);
+    for (size_t i = 0; i < sizeof e; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+TEST_F(Runs, ReplaysEndExactlyWhereTheAttemptsDidAtAnyFrameRate)
+{
+    struct Attempt {
+        const char* name;
+        int level;
+        std::vector<SolutionMove> moves;
+        bool axes;
+        int frameMs;
+        bool finishes;
+    };
+    const std::vector<SolutionMove> down = {{0, false, false, false, true}};
+    const Attempt attempts[] = {
+        {"level 0 by its script", 0, script(0), false, 10, true},
+        {"level 1 by its script, 30 frames a second", 1, script(1), false, 33, true},
+        {"level 13, the slowest", 13, script(13), false, 10, true},
+        {"level 0 by a joystick's axes", 0, {}, true, 16, true},
+        {"level 2 into the gap, several steps a frame", 2, down, false, 50, false},
+    };
+    const int replayFrames[] = {33, 17, 1, 10, 250};
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const Attempt& a : attempts) {
+        RunRecord run;
+        const Ending live = playLive(a.level, a.moves, a.axes, a.frameMs, run);
+        EXPECT_EQ(live.phase == PHASE_FINISHED, a.finishes) << a.name << ": " << describe(live);
+        EXPECT_EQ(run.finished, live.phase == PHASE_FINISHED) << a.name;
+        EXPECT_EQ(run.axes, a.axes) << a.name;
+        EXPECT_EQ(run.timeMs, live.playMs) << a.name;
+        EXPECT_EQ(run.points, live.score) << a.name;
+        EXPECT_EQ(run.coinsTaken, live.coinsTaken) << a.name;
+        // Through the file's bytes, as a run is kept or sent.
+        const std::string bytes = encodeRun(run);
+        RunRecord back;
+        std::string why;
+        ASSERT_TRUE(decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back, &why))
+            << a.name << ": " << why;
+        for (int frameMs : replayFrames) {
+            const Ending played = replay(back, frameMs);
+            EXPECT_TRUE(sameBits(played, live)) << a.name << ", replayed with frames " << frameMs << " ms apart:\n  "
+                                                << describe(played) << "\n  want " << describe(live);
+        }
+        hash = foldEnding(hash, live);
+    }
+    // The same endings on every build: this number is the desktop's, and the
+    // handset's build (under qemu-arm) must come to it too. A change to the
+    // shipped levels or their scripts changes it.
+    EXPECT_EQ(hash, 0xa222cceed4ba54dfULL) << std::hex << "endings hash 0x" << hash;
+}
+
+TEST_F(Runs, AReplayStartedAgainEndsTheSame)
+{
+    RunRecord run;
+    const Ending live = playLive(0, script(0), false, 10, run);
+    title = run.title;
+    untitledLevelName = title.c_str();
+    playLevelBytes(&run.level);
+    playSteps(run.steps.data(), static_cast<int>(run.steps.size()));
+    game.score = 0;
+    startPhases();
+    // Half-way through, the replay is started again (R).
+    for (int i = 0; i < 400 && !(game.phase == PHASE_PLAYING && stepsPlayed() > run.timeMs / 20); ++i) {
+        advanceFrame();
+        fakeTicks += 10;
+    }
+    ASSERT_EQ(game.phase, PHASE_PLAYING);
+    requestRestart();
+    game.score = 0;
+    const bool ended = playUntilEnded(20, [] {});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(sameBits(ending(), live)) << describe(ending()) << "\n want " << describe(live);
+}
+
+Uint32 pixelAt(int x, int y)
+{
+    return static_cast<Uint32*>(game.screen->pixels)[y * (game.screen->pitch / 4) + x];
+}
+
+std::vector<Uint32> screenPixels()
+{
+    std::vector<Uint32> pixels;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels.push_back(pixelAt(x, y));
+    return pixels;
+}
+
+TEST_F(Runs, TheGhostIsDrawnWhereTheRunsBallWasAfterAsManySteps)
+{
+    RunRecord run;
+    playLive(0, script(0), false, 10, run);
+    ASSERT_TRUE(run.finished);
+    // Where the run's ball was after k steps, by the physics alone: the
+    // first k at which it is well away from the start, where this attempt's
+    // ball stays (it is not steered).
+    playSteps(run.steps.data(), static_cast<int>(run.steps.size()));
+    game.levelNumber = 0;
+    loadLevel();
+    int k = 0;
+    while (k < static_cast<int>(run.steps.size()) && game.ballX - game.startX < 60.0f) {
+        stepOnce();
+        ++k;
+    }
+    const float wantX = game.ballX;
+    const float wantY = game.ballY;
+    playSteps(nullptr, 0);
+
+    // The frame k steps into play, at the same moment, with and without.
+    const Uint32 start = fakeTicks;
+    auto drawAt = [&](bool ghost, bool withRun) {
+        fakeTicks = start;
+        game.levelNumber = 0;
+        game.score = 0;
+        startPhases();
+        holdSolutionKeys({}, 0);
+        while (game.phase != PHASE_PLAYING) {
+            advanceFrame();
+            fakeTicks += 10;
+        }
+        if (withRun)
+            setGhostRun(run.steps.data(), static_cast<int>(run.steps.size()));
+        else
+            setGhostRun(nullptr, 0);
+        showGhost(ghost);
+        // One frame that brings play to exactly k steps.
+        fakeTicks = static_cast<Uint32>(game.levelStartTime + 10 * k - 9);
+        advanceFrame();
+        EXPECT_EQ(stepsPlayed(), k);
+        return screenPixels();
+    };
+    const std::vector<Uint32> none = drawAt(true, false);
+    const std::vector<Uint32> off = drawAt(false, true);
+    const std::vector<Uint32> on = drawAt(true, true);
+    const int cx = static_cast<int>(wantX + game.cameraX);
+    const int cy = static_cast<int>(wantY + game.cameraY);
+    EXPECT_TRUE(none == off) << "the ghost switched off leaves the frame as it is without one";
+    ASSERT_TRUE(cx >= 12 && cx < 308 && cy >= 12 && cy < 228) << "ghost off the frame at " << cx << "," << cy;
+    const int ballX = static_cast<int>(game.ballX + game.cameraX);
+    const int ballY = static_cast<int>(game.ballY + game.cameraY);
+    ASSERT_GT((cx - ballX) * (cx - ballX) + (cy - ballY) * (cy - ballY), 30 * 30) << "ghost under the ball";
+    int changed = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const size_t i = static_cast<size_t>(y * 320 + x);
+            const int dx = x - cx, dy = y - cy;
+            if (dx * dx + dy * dy <= 10 * 10) {
+                EXPECT_EQ(on[i], blendAverage(off[i], 0x003F9F)) << "ghost pixel " << x << "," << y;
+                ++changed;
+            } else if (dx * dx + dy * dy > 13 * 13) {
+                EXPECT_EQ(on[i], off[i]) << "pixel " << x << "," << y << " away from the ghost";
+            }
+        }
+    }
+    EXPECT_GT(changed, 250);
+}
+
+// The ghost's path is worked out with the game's own physics on the record
+// itself: nothing of that may stay behind in the attempt being played.
+TEST_F(Runs, TheGhostChangesNothingOfPlay)
+{
+    static RunRecord ghost;
+    const Ending alone = playLive(1, script(1), false, 10, ghost);
+    ASSERT_TRUE(ghost.finished);
+    ASSERT_GT(ghost.coinsTaken, 0);
+    levelLoaded = [] {
+        setGhostRun(ghost.steps.data(), static_cast<int>(ghost.steps.size()));
+        EXPECT_EQ(ghostSteps(), static_cast<int>(ghost.steps.size()));
+    };
+    showGhost(true);
+    RunRecord again;
+    const Ending raced = playLive(1, script(1), false, 10, again);
+    levelLoaded = nullptr;
+    EXPECT_TRUE(sameBits(raced, alone)) << describe(raced) << "\n want " << describe(alone);
+}
+
+TEST_F(Runs, TheGhostStopsAtTheExit)
+{
+    RunRecord run;
+    playLive(0, script(0), false, 10, run);
+    ASSERT_TRUE(run.finished);
+    game.levelNumber = 0;
+    loadLevel();
+    setGhostRun(run.steps.data(), static_cast<int>(run.steps.size()));
+    EXPECT_EQ(ghostSteps(), static_cast<int>(run.steps.size()));
+    showGhost(true);
+    float x0, y0, x1, y1;
+    game.simClock = game.levelStartTime + 10 * static_cast<int>(run.steps.size());
+    ASSERT_TRUE(ghostPosition(&x0, &y0));
+    game.simClock += 5000;
+    ASSERT_TRUE(ghostPosition(&x1, &y1));
+    EXPECT_EQ(x0, x1);
+    EXPECT_EQ(y0, y1);
+    const int column = static_cast<int>(x1 / 32), row = static_cast<int>(y1 / 32);
+    EXPECT_EQ(game.tiles[row * game.levelWidth + column], TILE_EXIT);
+    showGhost(false);
+    EXPECT_FALSE(ghostPosition(&x1, &y1));
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// Runs in the page: "Share this run" after a finish makes a link that holds
+// the run ("#run=" + base64url of the raw-deflated run file); opening one
+// plays the run back, labelled "Replay", then offers "Try it yourself". The
+// best run of each level is kept in localStorage under the level's hash and
+// races beside the player as a ghost (G, or the Ghost switch). The link's
+// bytes only ever reach the game's run reader, which checks them all; its
+// messages are shown as text.
+(function () {
+  'use strict';
+  // A run file unpacks to no more than this (15 minutes of steps changing
+  // every step, and a level of 64 KB).
+  var RUN_LIMIT = 1024 * 1024;
+  var KEY_PREFIX = 'rollaway-run-';
+
+  var settings = window.Module;
+  var box = document.getElementById('runs');
+  var label = document.getElementById('replayLabel');
+  var shareButton = document.getElementById('shareRun');
+  var tryButton = document.getElementById('tryIt');
+  var ghostSwitch = document.getElementById('ghostSwitch');
+  var linkField = document.getElementById('runLink');
+  var message = document.getElementById('runMessage');
+  var levels = window.RollawayLevels;
+
+  function say(text) {
+    message.textContent = text;
+  }
+
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function withBytes(bytes, call) {
+    var at = settings._malloc(Math.max(1, bytes.length));
+    settings.HEAPU8.set(bytes, at);
+    var result = call(at, bytes.length);
+    settings._free(at);
+    return result;
+  }
+
+  function text(at) {
+    var out = '';
+    while (settings.HEAPU8[at])
+      out += String.fromCharCode(settings.HEAPU8[at++]);
+    return out;
+  }
+
+  // Plays a run file's bytes back; false with the reason shown.
+  function playRun(bytes, what) {
+    if (withBytes(bytes, settings._rollawayPlayRun) !== 1) {
+      say(what + ' cannot be played: ' + text(settings._rollawayRunProblem()) + '. The shipped levels play.');
+      return false;
+    }
+    say('');
+    label.hidden = false;
+    tryButton.hidden = true;
+    shareButton.hidden = true;
+    linkField.hidden = true;
+    if (settings.canvas)
+      settings.canvas.focus();
+    return true;
+  }
+
+  function unpack(textPart) {
+    var packed = levels.fromBase64url(textPart);
+    if (!packed)
+      return Promise.resolve({ problem: 'the text after #run= is not base64url' });
+    if (typeof DecompressionStream === 'undefined')
+      return Promise.resolve({ problem: 'this browser cannot unpack it (no DecompressionStream)' });
+    var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return levels.readAll(stream, RUN_LIMIT).then(function (bytes) {
+      return bytes ? { bytes: bytes } : { problem: 'it unpacks to more than any run file' };
+    }, function () {
+      return { problem: 'what it holds is not raw deflate, or is cut short' };
+    });
+  }
+
+  function linkInAddress() {
+    var found = /^#run=(.*)$/.exec(location.hash);
+    return found ? found[1] : null;
+  }
+
+  function playLink(result) {
+    if (result.problem) {
+      say('This link\u2019s run is damaged: ' + result.problem + '. The shipped levels play.');
+      return;
+    }
+    playRun(result.bytes, 'This link\u2019s run');
+  }
+
+  function keep(hash, bytes) {
+    var store = storage();
+    if (!store || !/^[0-9a-f]{64}$/.test(hash))
+      return;
+    try {
+      store.setItem(KEY_PREFIX + hash, levels.toBase64url(bytes));
+    } catch (error) {
+      // A full storage keeps what it had.
+    }
+  }
+
+  // Hands every kept best run to the game, for the ghost.
+  function handOverKept() {
+    var store = storage();
+    if (!store)
+      return;
+    for (var i = 0; i < store.length; ++i) {
+      var key = store.key(i);
+      if (key.indexOf(KEY_PREFIX) !== 0)
+        continue;
+      var bytes = levels.fromBase64url(store.getItem(key) || '');
+      if (bytes)
+        withBytes(bytes, settings._rollawayKeepRun);
+    }
+  }
+
+  var finishedRun = null;
+
+  // After each finish the attempt's run, kept when it is the level's best.
+  function watchPhase() {
+    var phase = settings._rollawayPhase();
+    var replay = settings._rollawayReplayState();
+    if (phase === 5 && replay === 0 && !finishedRun) {
+      var size = settings._rollawayFinishedRun();
+      if (size > 0) {
+        var at = settings._rollawayRunBytes();
+        finishedRun = settings.HEAPU8.slice(at, at + size);
+        if (settings._rollawayFinishedIsBest())
+          keep(text(settings._rollawayLevelHash()), finishedRun);
+        shareButton.hidden = false;
+      }
+    } else if (phase !== 5 && replay === 0 && finishedRun) {
+      finishedRun = null;
+      shareButton.hidden = true;
+    }
+    if (replay === 2 && tryButton.hidden)
+      tryButton.hidden = false;
+    box.setAttribute('data-replay', String(replay));
+  }
+
+  function share() {
+    if (!finishedRun)
+      return;
+    if (typeof CompressionStream === 'undefined') {
+      say('This browser cannot pack a run into a link (no CompressionStream).');
+      return;
+    }
+    levels.squeeze(finishedRun).then(function (packed) {
+      var link = location.href.replace(/#.*$/, '') + '#run=' + levels.toBase64url(packed);
+      linkField.value = link;
+      linkField.hidden = false;
+      var copied = navigator.clipboard && navigator.clipboard.writeText ?
+        navigator.clipboard.writeText(link) : Promise.reject(new Error('no clipboard'));
+      copied.then(function () {
+        say('The link to this run is copied; whoever opens it watches it. Nothing was uploaded.');
+      }, function () {
+        linkField.focus();
+        linkField.select();
+        say('Copy the link below by hand; whoever opens it watches this run. Nothing was uploaded.');
+      });
+    });
+  }
+
+  function tryIt() {
+    var size = settings._rollawayStopReplay();
+    label.hidden = true;
+    tryButton.hidden = true;
+    if (size <= 0) {
+      levels.backToShipped();
+      return;
+    }
+    var at = settings._rollawayRunBytes();
+    var bytes = settings.HEAPU8.slice(at, at + size);
+    if (location.hash)
+      history.replaceState(null, '', location.pathname + location.search);
+    levels.play(bytes, 'the run\u2019s level');
+  }
+
+  // The Levels list's "Watch best": plays the best run kept for the level
+  // with this hash; false when none is kept.
+  window.rollawayWatchBest = function (hash) {
+    var store = storage();
+    var kept = store && /^[0-9a-f]{64}$/.test(hash) ? store.getItem(KEY_PREFIX + hash) : null;
+    var bytes = kept ? levels.fromBase64url(kept) : null;
+    return bytes ? playRun(bytes, 'The kept run') : false;
+  };
+
+  function setGhost(on) {
+    var shown = settings._rollawaySetGhost(on ? 1 : 0) === 1;
+    ghostSwitch.setAttribute('aria-checked', shown ? 'true' : 'false');
+  }
+
+  // A link in the address at start plays once the game is set up.
+  var fromStart = linkInAddress();
+  var unpacked = fromStart === null ? null : unpack(fromStart);
+  var linked = null;
+  if (unpacked)
+    unpacked.then(function (result) { linked = result; });
+  settings.preRun = [].concat(settings.preRun || [], function () {
+    if (!unpacked)
+      return;
+    settings.addRunDependency('run link');
+    unpacked.then(function () { settings.removeRunDependency('run link'); });
+  });
+  settings.postRun = [].concat(settings.postRun || [], function () {
+    handOverKept();
+    if (linked)
+      playLink(linked);
+    box.hidden = false;
+    box.setAttribute('data-ready', '');
+    setInterval(watchPhase, 100);
+  });
+
+  window.addEventListener('hashchange', function () {
+    var textPart = linkInAddress();
+    if (textPart !== null && settings.calledRun)
+      unpack(textPart).then(playLink);
+  });
+  // G on the keyboard reaches the game; the switch follows it.
+  document.addEventListener('keyup', function (event) {
+    if (event.key === 'g' || event.key === 'G')
+      setTimeout(function () { setGhost(settings._rollawayGhostShown() === 1); }, 0);
+  });
+  shareButton.addEventListener('click', share);
+  tryButton.addEventListener('click', tryIt);
+  ghostSwitch.addEventListener('click', function () {
+    setGhost(settings._rollawayGhostShown() !== 1);
+  });
+})();
