@@ -12,6 +12,7 @@
 #include "../level/level.h"
 #include "../level/playable.h"
 #include "desktop_datafolder.h"
+#include "desktop_levelfile.h"
 #include "desktop_options.h"
 #include "desktop_window.h"
 #include "handset.h"
@@ -250,8 +251,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         // own name, and what goes wrong with it is said under the name given.
         static std::string title;
         title = file.substr(file.rfind('/') + 1);
-        untitledLevelName = title.c_str();
-        playerLevelPath = file.c_str();
+        playLevelFile(file.c_str(), title.c_str());
         std::string error;
         fileFolder = makeLevelFileFolder(absolute, &error);
         if (fileFolder.empty()) {

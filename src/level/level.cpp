@@ -13,7 +13,6 @@
 #include "../game/game.h"
 #include "../game/hint.h"
 #include "../game/input.h"
-#include "playable.h"
 
 namespace {
 
@@ -413,92 +412,15 @@ void installLevel(LevelFile& level)
 }
 
 const char* untitledLevelName = nullptr;
-const char* playerLevelPath = nullptr;
-
-namespace {
-
-// The last version of the player's file that could be played, and what is
-// wrong with the one on disk: the line on standard error, and the foot's.
-LevelFile lastPlayable = LevelFile();
-std::string lastPlayablePath;
-std::string playerProblem;
-std::string playerNote;
-std::string playerShortNote;
-
-LevelFile copyLevel(const LevelFile& level)
-{
-    LevelFile copy = level;
-    const long cells = static_cast<long>(level.width) * level.height;
-    copy.tiles = new unsigned char[cells];
-    std::memcpy(copy.tiles, level.tiles, static_cast<size_t>(cells));
-    copy.title = copyText(level.title);
-    return copy;
-}
-
-// The reason of levelcheck's line, after its "error: ".
-std::string reasonOf(const std::string& problem)
-{
-    const std::string mark = "error: ";
-    const size_t at = problem.find(mark);
-    return at == std::string::npos ? problem : problem.substr(at + mark.size());
-}
-
-// Level 0 as the player's file: what it holds now if that plays, else the
-// last version that did, with the problem told.
-void loadPlayerLevel()
-{
-    // What was kept of another file is no version of this one.
-    if (lastPlayablePath != playerLevelPath) {
-        freeLevel(lastPlayable);
-        lastPlayablePath = playerLevelPath;
-        playerProblem.clear();
-    }
-    LevelFile level;
-    std::string problem, brief;
-    const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
-    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief)) {
-        freeLevel(lastPlayable);
-        lastPlayable = copyLevel(level);
-        playerProblem.clear();
-        installLevel(level);
-        return;
-    }
-    if (!lastPlayable.tiles) {
-        // Nothing of it has played yet: there is nothing to go on with.
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        std::exit(1);
-    }
-    if (problem != playerProblem) {
-        std::fprintf(stderr, "%s (the game goes on with the last version that could be played)\n",
-                     problem.c_str());
-        playerProblem = problem;
-        const std::string reason = reasonOf(problem);
-        playerNote = std::string(name) + ": " + reason;
-        playerShortNote = std::string(name) + ": " + brief;
-    }
-    LevelFile again = copyLevel(lastPlayable);
-    installLevel(again);
-}
-
-} // namespace
-
-const char* playerLevelNote()
-{
-    return playerProblem.empty() ? nullptr : playerNote.c_str();
-}
-
-const char* playerLevelShortNote()
-{
-    return playerProblem.empty() ? nullptr : playerShortNote.c_str();
-}
+void (*loadLevelZero)() = nullptr;
 
 void loadLevel()
 {
     char name[BUFFER_BYTES];
     for (;;) {
         std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        if (playerLevelPath && game.levelNumber == 0) {
-            loadPlayerLevel();
+        if (loadLevelZero && game.levelNumber == 0) {
+            loadLevelZero();
             takeHeldDirections();
             return;
         }

@@ -80,18 +80,11 @@ void installLevel(LevelFile& level);
 // a platform that plays a file under another name; nullptr: the file name.
 extern const char* untitledLevelName;
 
-// The player's own level file, played as level 0 (the desktop's rollaway
-// FILE): its path as the player gave it, named in the messages; nullptr:
-// the game's own levels. Then a version of level 0 the game cannot play
-// (unreadable, no board, no start cell) leaves the last version that could
-// be played in play: the problem is told once on standard error, and
-// playerLevelNote gives it until a version that plays is read.
-extern const char* playerLevelPath;
-
-// What is wrong with the player's level file, under its name: the whole
-// reason, and a short one; nullptr while nothing is.
-const char* playerLevelNote();
-const char* playerLevelShortNote();
+// A platform that plays a level file of the player's own as level 0 (the
+// desktop's rollaway FILE) sets this: level 0 is then put into play by it,
+// with installLevel, in place of the reading below; nullptr: level 0 is read
+// as every level is.
+extern void (*loadLevelZero)();
 
 // Loads level file levelNumber (falling back to level 0 when it is missing or
 // unreadable) and prepares the record for a fresh attempt; the direction
