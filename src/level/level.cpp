@@ -269,11 +269,9 @@ std::FILE* openLevelFile(const char* path, std::string* why, bool* refused)
         close(fd);
         return none;
     }
+    // O_NONBLOCK may stay: reading a regular file never waits on it.
     *why = refusal(info);
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (why->empty() && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        file = fdopen(fd, "rb");
+    std::FILE* file = why->empty() ? fdopen(fd, "rb") : nullptr;
     if (!file) {
         *refused = !why->empty();
         if (!*refused)
