@@ -117,6 +117,9 @@ void drawFootNote()
     drawText(x, FOOT_Y, text.c_str());
     if (lock)
         SDL_UnlockSurface(screen);
+    // A screen that is the window itself has been shown already, without
+    // the note: show its foot again (for any other surface SDL does nothing).
+    SDL_UpdateRect(screen, 0, FOOT_Y, 320, 240 - FOOT_Y);
 }
 
 bool takePauseKey(const SDL_Event& event)
