@@ -172,11 +172,17 @@ pressEscAndExit
 [[ $(ls -A "$WORK/mine") == "my hall.txt" ]] || fail "the file's folder holds more: $(ls -A "$WORK/mine")"
 cmp -s "$LEVEL" <(printf '%s' "$EDITED") || fail "the level file was changed"
 
-step "rollaway FILE from another folder, by a relative path"
+step "rollaway FILE from another folder, by a relative path; the note in the --scale 1 window too"
 export TMPDIR=$WORK/tmp
-startGame "$WORK/empty" "../mine/my hall.txt"
+startGame "$WORK/empty" --scale 1 "../mine/my hall.txt"
 await 60 "the file's title" edited=1
+await 10 "play" edited=1 ready=0 go=0
+printf '#####\n#__E#\n#####\n@20@No start@\n' >"$WORK/edit.tmp"
+mv "$WORK/edit.tmp" "$WORK/mine/my hall.txt"
+xdotool key r
+await 10 "the note in the window that is the frame" noStart=1 edited=1
 pressEscAndExit
+printf '%s' "$EDITED" >"$LEVEL"
 [[ -z $(ls -A "$WORK/tmp") ]] || fail "the game left behind: $(ls -A "$WORK/tmp")"
 
 step "a level whose only start is its last cell plays"

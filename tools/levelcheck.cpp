@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -159,36 +158,10 @@ bool loadFont(const std::string& path, FontMetrics& font)
     return true;
 }
 
-std::string directoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 std::string baseName(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string programDirectory(const char* argv0)
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        return directoryOf(self);
-    }
-    return directoryOf(argv0);
-}
-
-bool fileExists(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
 }
 
 class Checker {
@@ -667,6 +640,33 @@ int usageError(const char* what)
     return UNREADABLE;
 }
 
+#ifndef LEVELCHECK_ONE_FILE
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string programDirectory(const char* argv0)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        return directoryOf(self);
+    }
+    return directoryOf(argv0);
+}
+
+bool fileExists(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
 // The number N of a file named levelN.txt (no leading zeros), or -1.
 long levelNumberOf(const std::string& name)
 {
@@ -679,16 +679,23 @@ long levelNumberOf(const std::string& name)
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
-// How many of the files given are in each folder.
-typedef std::unordered_map<std::string, int> FolderCounts;
+// The folder of every file given, sorted, to tell how many share one.
+struct FolderCounts {
+    std::vector<std::string> folders;
 
-FolderCounts countByFolder(const std::vector<const char*>& files)
-{
-    FolderCounts counts;
-    for (const char* file : files)
-        ++counts[directoryOf(file)];
-    return counts;
-}
+    explicit FolderCounts(const std::vector<const char*>& files)
+    {
+        for (const char* file : files)
+            folders.push_back(directoryOf(file));
+        std::sort(folders.begin(), folders.end());
+    }
+
+    long count(const std::string& folder) const
+    {
+        const auto range = std::equal_range(folders.begin(), folders.end(), folder);
+        return range.second - range.first;
+    }
+};
 
 // Given several files of one folder, a levelN.txt whose level(N-1).txt is
 // missing there is never played: the game goes back to level 0 at the gap.
@@ -698,7 +705,7 @@ std::string gapWarning(const FolderCounts& folders, const char* file)
     if (number < 1)
         return "";
     const std::string folder = directoryOf(file);
-    if (folders.at(folder) < 2)
+    if (folders.count(folder) < 2)
         return "";
     const std::string before = "level" + std::to_string(number - 1) + ".txt";
     if (fileExists(folder + "/" + before))
@@ -707,19 +714,44 @@ std::string gapWarning(const FolderCounts& folders, const char* file)
            (number == 1 ? " (and does not start at all)" : "");
 }
 
-// The font measured at each path levelcheck has tried, so that the files of
-// one folder share the one beside them.
-const FontMetrics& fontAt(const std::string& path)
+// The font at a path, measured once for the files that look there in a row
+// (those of one folder, and the game's own font): levelcheck tries the same
+// few paths for every file.
+const FontMetrics& fontAt(const std::string& path, int slot)
 {
-    static std::unordered_map<std::string, FontMetrics> fonts;
-    auto found = fonts.find(path);
-    if (found == fonts.end()) {
-        found = fonts.emplace(path, FontMetrics()).first;
+    static std::string paths[3];
+    static bool looked[3] = {false, false, false};
+    static FontMetrics fonts[3];
+    if (!looked[slot] || paths[slot] != path) {
+        looked[slot] = true;
+        paths[slot] = path;
+        fonts[slot] = FontMetrics();
         if (fileExists(path))
-            loadFont(path, found->second);
+            loadFont(path, fonts[slot]);
     }
-    return found->second;
+    return fonts[slot];
 }
+
+// The font for a file's status line without --font: beside the level, in
+// the source tree (build/levelcheck), as installed (PREFIX/bin beside
+// PREFIX/share/games/rollaway). Said once when there is none.
+FontMetrics fontFor(const char* file, const std::string& program, bool* noted)
+{
+    const std::string candidates[] = {directoryOf(file) + "/font.bmp", program + "/../data/font.bmp",
+                                      program + "/../share/games/rollaway/font.bmp"};
+    for (int slot = 0; slot < 3; ++slot) {
+        const FontMetrics& font = fontAt(candidates[slot], slot);
+        if (font.loaded)
+            return font;
+    }
+    if (!*noted) {
+        std::fprintf(stderr, "levelcheck: note: no font.bmp found (try --font PATH); "
+                             "the status-line width is not checked\n");
+        *noted = true;
+    }
+    return FontMetrics();
+}
+#endif
 
 } // namespace
 
@@ -754,34 +786,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "levelcheck: cannot read the font %s: %s\n", fontPath.c_str(), SDL_GetError());
         return UNREADABLE;
     }
-    bool noted = false;
     int status = 0;
-    const FolderCounts folders = countByFolder(files);
+#ifndef LEVELCHECK_ONE_FILE
+    const FolderCounts folders(files);
     const std::string program = programDirectory(argv[0]);
+    bool noted = false;
+#endif
     for (const char* file : files) {
         FontMetrics found;
-        if (fontPath.empty()) {
-            // Beside the level, in the source tree (build/levelcheck), as
-            // installed (PREFIX/bin beside PREFIX/share/games/rollaway).
-            const std::string candidates[] = {directoryOf(file) + "/font.bmp", program + "/../data/font.bmp",
-                                              program + "/../share/games/rollaway/font.bmp"};
-            for (const std::string& candidate : candidates) {
-                const FontMetrics& font = fontAt(candidate);
-                if (font.loaded) {
-                    found = font;
-                    break;
-                }
-            }
-            if (!found.loaded && !noted) {
-                std::fprintf(stderr, "levelcheck: note: no font.bmp found (try --font PATH); "
-                                     "the status-line width is not checked\n");
-                noted = true;
-            }
-        }
+#ifndef LEVELCHECK_ONE_FILE
+        if (fontPath.empty())
+            found = fontFor(file, program, &noted);
+#endif
         Checker checker(file, fontPath.empty() ? found : named);
+#ifndef LEVELCHECK_ONE_FILE
         const std::string gap = gapWarning(folders, file);
         if (!gap.empty())
             checker.addWarning(gap);
+#endif
         // An unreadable file outranks an error in another.
         status = std::max(status, checker.run());
     }

@@ -13,6 +13,7 @@
 #include "../level/level.h"
 #include "../level/playable.h"
 #include "desktop_datafolder.h"
+#include "desktop_levelfile.h"
 #include "desktop_options.h"
 #include "desktop_records.h"
 #include "desktop_runs.h"
@@ -334,8 +335,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         // own name, and what goes wrong with it is said under the name given.
         static std::string title;
         title = file.substr(file.rfind('/') + 1);
-        untitledLevelName = title.c_str();
-        playerLevelPath = file.c_str();
+        playLevelFile(file.c_str(), title.c_str());
         std::string error;
         fileFolder = makeLevelFileFolder(absolute, &error);
         if (fileFolder.empty()) {

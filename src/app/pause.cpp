@@ -4,7 +4,6 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../level/level.h"
 #include "../render/font.h"
 #include "../render/pixels.h"
 
@@ -79,7 +78,7 @@ void drawPausedFrame()
     const int dash = 2 * hyphen - 1;
     const int width = textWidth(first) + dash + textWidth(last);
     int x = 160 - width / 2;
-    const int y = playerLevelNote() ? ABOVE_FOOT_Y : FOOT_Y;
+    const int y = footNote ? ABOVE_FOOT_Y : FOOT_Y;
     drawText(x, y, first);
     x += textWidth(first);
     drawText(x, y, "-");
@@ -103,13 +102,15 @@ std::string fitFootLine(const char* whole, const char* brief, int* x)
     return text;
 }
 
-void drawPlayerLevelNote()
+const char* footNote = nullptr;
+const char* footNoteBrief = nullptr;
+
+void drawFootNote()
 {
-    const char* whole = playerLevelNote();
-    if (!whole)
+    if (!footNote)
         return;
     int x = 0;
-    const std::string text = fitFootLine(whole, playerLevelShortNote(), &x);
+    const std::string text = fitFootLine(footNote, footNoteBrief ? footNoteBrief : footNote, &x);
     SDL_Surface* screen = game.screen;
     const bool lock = SDL_MUSTLOCK(screen);
     if (lock && SDL_LockSurface(screen) < 0)
@@ -117,6 +118,9 @@ void drawPlayerLevelNote()
     drawText(x, FOOT_Y, text.c_str());
     if (lock)
         SDL_UnlockSurface(screen);
+    // A screen that is the window itself has been shown already, without
+    // the note: show its foot again (for any other surface SDL does nothing).
+    SDL_UpdateRect(screen, 0, FOOT_Y, 320, 240 - FOOT_Y);
 }
 
 bool takePauseKey(const SDL_Event& event)

@@ -18,15 +18,20 @@ bool gamePaused();
 void pauseGame();
 void resumeGame();
 // Dims the last drawn frame in place and writes "Paused — press P" at its
-// foot (a line higher while the note on the player's level file is there).
+// foot (a line higher while footNote is there).
 void drawPausedFrame();
 // The line a note is drawn as at the foot: the whole text when it fits the
 // frame, else the brief one, else that cut with "..."; *x is where it
 // starts, centred. The font must be loaded.
 std::string fitFootLine(const char* whole, const char* brief, int* x);
-// Writes what is wrong with the player's level file at the foot of the frame
-// just drawn (fitFootLine); nothing while nothing is wrong.
-void drawPlayerLevelNote();
+// A line written at the foot of every frame while it is set (the desktop's
+// note on what is wrong with the player's level file): the whole text, and
+// a brief one for when the whole does not fit; nullptr: none.
+extern const char* footNote;
+extern const char* footNoteBrief;
+// Writes footNote at the foot of the frame just drawn (fitFootLine);
+// nothing while it is unset.
+void drawFootNote();
 // P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
 // level again. True when the event was one of these keys.
 bool takePauseKey(const SDL_Event& event);

@@ -172,7 +172,7 @@ bool takeQueuedEvents()
 bool runOneFrame()
 {
     advanceFrame();
-    drawPlayerLevelNote();
+    drawFootNote();
     presentFrame();
     return takeQueuedEvents();
 }

@@ -14,7 +14,6 @@
 #include "../game/game.h"
 #include "../game/hint.h"
 #include "../game/input.h"
-#include "playable.h"
 
 namespace {
 
@@ -271,11 +270,9 @@ std::FILE* openLevelFile(const char* path, std::string* why, bool* refused)
         close(fd);
         return none;
     }
+    // O_NONBLOCK may stay: reading a regular file never waits on it.
     *why = refusal(info);
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (why->empty() && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        file = fdopen(fd, "rb");
+    std::FILE* file = why->empty() ? fdopen(fd, "rb") : nullptr;
     if (!file) {
         *refused = !why->empty();
         if (!*refused)
@@ -428,7 +425,7 @@ bool readBackLevelBytes(std::FILE* file, std::string& bytes)
 }
 
 const char* untitledLevelName = nullptr;
-const char* playerLevelPath = nullptr;
+void (*loadLevelZero)() = nullptr;
 void (*levelLoaded)() = nullptr;
 
 namespace {
@@ -436,90 +433,7 @@ namespace {
 std::string loadedBytes;
 const std::string* givenLevel = nullptr;
 
-// The whole file as read, for a run of the attempt to carry; a file that
-// cannot be read again leaves the bytes empty, and no run is made of it.
-void keepLevelBytes(std::FILE* file)
-{
-    readBackLevelBytes(file, loadedBytes);
-}
-
-// The last version of the player's file that could be played, and what is
-// wrong with the one on disk: the line on standard error, and the foot's.
-LevelFile lastPlayable = LevelFile();
-std::string lastPlayableBytes;
-std::string lastPlayablePath;
-std::string playerProblem;
-std::string playerNote;
-std::string playerShortNote;
-
-LevelFile copyLevel(const LevelFile& level)
-{
-    LevelFile copy = level;
-    const long cells = static_cast<long>(level.width) * level.height;
-    copy.tiles = new unsigned char[cells];
-    std::memcpy(copy.tiles, level.tiles, static_cast<size_t>(cells));
-    copy.title = copyText(level.title);
-    return copy;
-}
-
-// The reason of levelcheck's line, after its "error: ".
-std::string reasonOf(const std::string& problem)
-{
-    const std::string mark = "error: ";
-    const size_t at = problem.find(mark);
-    return at == std::string::npos ? problem : problem.substr(at + mark.size());
-}
-
-// Level 0 as the player's file: what it holds now if that plays, else the
-// last version that did, with the problem told.
-void loadPlayerLevel()
-{
-    // What was kept of another file is no version of this one.
-    if (lastPlayablePath != playerLevelPath) {
-        freeLevel(lastPlayable);
-        lastPlayablePath = playerLevelPath;
-        playerProblem.clear();
-    }
-    LevelFile level;
-    std::string problem, brief;
-    const char* name = untitledLevelName ? untitledLevelName : playerLevelPath;
-    if (readPlayableLevel("level0.txt", playerLevelPath, name, level, &problem, &brief, &loadedBytes)) {
-        freeLevel(lastPlayable);
-        lastPlayable = copyLevel(level);
-        lastPlayableBytes = loadedBytes;
-        playerProblem.clear();
-        installLevel(level);
-        return;
-    }
-    if (!lastPlayable.tiles) {
-        // Nothing of it has played yet: there is nothing to go on with.
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        std::exit(1);
-    }
-    if (problem != playerProblem) {
-        std::fprintf(stderr, "%s (the game goes on with the last version that could be played)\n",
-                     problem.c_str());
-        playerProblem = problem;
-        const std::string reason = reasonOf(problem);
-        playerNote = std::string(name) + ": " + reason;
-        playerShortNote = std::string(name) + ": " + brief;
-    }
-    LevelFile again = copyLevel(lastPlayable);
-    loadedBytes = lastPlayableBytes;
-    installLevel(again);
-}
-
 } // namespace
-
-const char* playerLevelNote()
-{
-    return playerProblem.empty() ? nullptr : playerNote.c_str();
-}
-
-const char* playerLevelShortNote()
-{
-    return playerProblem.empty() ? nullptr : playerShortNote.c_str();
-}
 
 std::FILE* openLevelBytes(const std::string& bytes)
 {
@@ -533,6 +447,11 @@ const std::string& loadedLevelBytes()
     return loadedBytes;
 }
 
+void keepLoadedLevelBytes(const std::string& bytes)
+{
+    loadedBytes = bytes;
+}
+
 void playLevelBytes(const std::string* bytes)
 {
     givenLevel = bytes;
@@ -543,8 +462,8 @@ void loadLevel()
     char name[BUFFER_BYTES];
     for (;;) {
         std::snprintf(name, sizeof name, "level%d.txt", game.levelNumber);
-        if (playerLevelPath && game.levelNumber == 0 && !givenLevel) {
-            loadPlayerLevel();
+        if (loadLevelZero && game.levelNumber == 0 && !givenLevel) {
+            loadLevelZero();
             takeHeldDirections();
             if (levelLoaded)
                 levelLoaded();
@@ -568,8 +487,11 @@ void loadLevel()
         LevelFile level;
         const char* error = why.c_str();
         bool ok = file && readLevel(file, untitledLevelName ? untitledLevelName : name, level, &error);
+        // The whole file as read, for a run of the attempt to carry; a file
+        // that cannot be read again leaves the bytes empty, and no run is
+        // made of it.
         if (ok)
-            keepLevelBytes(file);
+            readBackLevelBytes(file, loadedBytes);
         if (file)
             std::fclose(file);
         if (ok) {

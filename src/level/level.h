@@ -80,18 +80,12 @@ void installLevel(LevelFile& level);
 // a platform that plays a file under another name; nullptr: the file name.
 extern const char* untitledLevelName;
 
-// The player's own level file, played as level 0 (the desktop's rollaway
-// FILE): its path as the player gave it, named in the messages; nullptr:
-// the game's own levels. Then a version of level 0 the game cannot play
-// (unreadable, no board, no start cell) leaves the last version that could
-// be played in play: the problem is told once on standard error, and
-// playerLevelNote gives it until a version that plays is read.
-extern const char* playerLevelPath;
+// A platform that plays a level file of the player's own as level 0 (the
+// desktop's rollaway FILE) sets this: level 0 is then put into play by it,
+// with installLevel, in place of the reading below; nullptr: level 0 is read
+// as every level is.
+extern void (*loadLevelZero)();
 
-// What is wrong with the player's level file, under its name: the whole
-// reason, and a short one; nullptr while nothing is.
-const char* playerLevelNote();
-const char* playerLevelShortNote();
 // Called at the end of every level load, once the level is in play: where a
 // platform looks up what it keeps for the level (its best run).
 extern void (*levelLoaded)();
@@ -99,8 +93,10 @@ extern void (*levelLoaded)();
 // The whole of a level file read again from its start into bytes (empty when
 // it cannot be); false when nothing was read.
 bool readBackLevelBytes(std::FILE* file, std::string& bytes);
-// The bytes of the level file the last load read, as they were.
+// The bytes of the level file the last load read, as they were; a platform
+// that puts level 0 into play itself gives them with keepLoadedLevelBytes.
 const std::string& loadedLevelBytes();
+void keepLoadedLevelBytes(const std::string& bytes);
 // From now on every load reads these bytes (a run's level) instead of a level
 // file, titled untitledLevelName when it has no sections; nullptr: the files
 // again. The bytes must live while they are played.
