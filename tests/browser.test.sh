@@ -50,4 +50,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site"
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1
+# Every shipped level replayed by its script, every frame against the desktop's.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/replays.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
+    "$SRC/tests/solutions" "$OUT/replays" "$CHROMIUM" || status=1
 exit $status
