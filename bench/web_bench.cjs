@@ -163,7 +163,7 @@ async function tight(context, origin, bytes) {
                     out[key] = median(run.rounds.map(round => round[n][which][key]));
                 return out;
             };
-            console.log(`${run.site}: microseconds per pass, median of ${ROUNDS} rounds; ` +
+            console.log(`${run.site}: microseconds per pass, median of ${ROUNDS} round${ROUNDS === 1 ? "" : "s"}; ` +
                         'native = frame/playing of the portable path, same run');
             console.log('level |   60 Hz: pass   paint    show    rest | tight: pass   paint    show    rest | native | 60Hz/n tight/n');
             const sums = { hz: 0, tight: 0, n: 0 };

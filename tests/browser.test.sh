@@ -69,4 +69,7 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/si
 # Runs: finish by touch, share the run, watch it in a new context, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/runs.test.cjs" "$WEB/site" "$CHROMIUM" "$BUILD/snapshot" \
     "$SRC/data" "$OUT/runs" || status=1
+# Every shipped level replayed by its script, every frame against the desktop's.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/replays.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
+    "$SRC/tests/solutions" "$OUT/replays" "$CHROMIUM" || status=1
 exit $status

@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../render/pixels.h"
@@ -42,9 +46,23 @@ Uint32 heldTicks()
     return static_cast<Uint32>(heldTime);
 }
 
-Uint32 canvasOrder(Uint32 pixel)
+// One row of the frame in the canvas's order (bytes R,G,B,255): four
+// pixels a shuffle where the page has SIMD.
+void canvasRow(Uint32* out, const Uint32* row)
 {
-    return 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+#if defined(__wasm_simd128__)
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int>(0xFF000000u));
+    for (int x = 0; x < 320; x += 4) {
+        const v128_t p = wasm_v128_load(row + x);
+        wasm_v128_store(out + x, wasm_v128_or(wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
+                                              opaque));
+    }
+#else
+    for (int x = 0; x < 320; ++x) {
+        const Uint32 pixel = row[x];
+        out[x] = 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+    }
+#endif
 }
 
 Uint32 gameOrder(Uint32 bytes)
@@ -52,21 +70,21 @@ Uint32 gameOrder(Uint32 bytes)
     return ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) | ((bytes >> 16) & 0xFFu);
 }
 
+// The canvas shows the frame straight from the game's memory: the image's
+// pixels are a view of shownFrame, made again only when the memory grows
+// (which moves it), so nothing is copied but the channel swap.
 void showFrame()
 {
     const SDL_Surface* screen = game.screen;
-    for (int y = 0; y < 240; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
-        for (int x = 0; x < 320; ++x)
-            shownFrame[y * 320 + x] = canvasOrder(row[x]);
-    }
+    for (int y = 0; y < 240; ++y)
+        canvasRow(shownFrame + y * 320,
+                  reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch));
     EM_ASM(
         {
-            if (!Module.shownImage) {
+            if (!Module.shownImage || Module.shownImage.data.buffer !== HEAPU8.buffer) {
                 Module.shownContext = Module.canvas.getContext('2d');
-                Module.shownImage = Module.shownContext.createImageData(320, 240);
+                Module.shownImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, 320 * 240 * 4), 320, 240);
             }
-            Module.shownImage.data.set(HEAPU8.subarray($0, $0 + 320 * 240 * 4));
             Module.shownContext.putImageData(Module.shownImage, 0, 0);
         },
         shownFrame);
