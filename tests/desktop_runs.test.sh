@@ -61,11 +61,16 @@ await 60 "play" ready=0 go=0
 xdotool keydown Right
 await 30 "Level finished!" finished=1
 xdotool keyup Right
-kept=("$RUNS"/*.run)
-[[ -f ${kept[0]} && ${#kept[@]} == 1 ]] || fail "no one run kept in $RUNS: $(ls -A "$RUNS" 2>&1)"
+# The run is written once the results show; its new file renamed into place.
+for ((waited = 0; waited < 100; ++waited)); do
+    kept=("$RUNS"/*.run)
+    saved=("$WORK/saved"/level0-*.run)
+    [[ -f ${kept[0]} && -f ${saved[0]} ]] && break
+    sleep 0.1
+done
+[[ -f ${kept[0]} && ${#kept[@]} == 1 ]] || fail "no one run kept in $RUNS after 10 s: $(ls -A "$RUNS" 2>&1)"
 level0=$(sha256sum "$DATA/level0.txt" | cut -d' ' -f1)
 [[ ${kept[0]} == "$RUNS/$level0.run" ]] || fail "kept as ${kept[0]}, not under the level's hash $level0"
-saved=("$WORK/saved"/level0-*.run)
 [[ -f ${saved[0]} && ${#saved[@]} == 1 ]] || fail "--save-runs wrote: $(ls -A "$WORK/saved")"
 cmp -s "${saved[0]}" "${kept[0]}" || fail "the saved run differs from the kept one"
 ms=$(headerNumber "${kept[0]}" 16)

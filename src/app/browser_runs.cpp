@@ -210,15 +210,4 @@ EMSCRIPTEN_KEEPALIVE int rollawayGhostShown()
     return ghostShown() ? 1 : 0;
 }
 
-// The play time of the attempt, in ms (the results' time).
-EMSCRIPTEN_KEEPALIVE int rollawayPlayTime()
-{
-    return stepsPlayed() * 10;
-}
-
-EMSCRIPTEN_KEEPALIVE int rollawayScore()
-{
-    return game.score;
-}
-
 } // extern "C"

@@ -36,7 +36,6 @@ std::vector<Finish> unsaved;      // this game's finishes not yet in the file
 std::vector<Finish> retry;        // finishes a failed save kept, tried with the next
 std::condition_variable& wake = *new std::condition_variable;
 bool stopping = false;
-bool warnedSave = false;
 // Never destroyed: a process forked from the game (a test's child) holds no
 // thread to join, and a joinable thread must not be destroyed.
 std::thread* saver = nullptr;
@@ -125,9 +124,8 @@ bool readOrSetAside(Records& into)
 
 void warnSaveOnce(const std::string& error)
 {
-    if (warnedSave)
+    if (!firstSaveWarning())
         return;
-    warnedSave = true;
     std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n",
                  error.c_str());
 }

@@ -117,7 +117,8 @@ bool save(const std::string& path, const RunRecord& run)
     std::string error;
     if (saveFileAtomically(path, encodeRun(run), error))
         return true;
-    std::fprintf(stderr, "rollaway: cannot keep the run: %s\n", error.c_str());
+    if (firstSaveWarning())
+        std::fprintf(stderr, "rollaway: cannot keep the run: %s; playing on without keeping runs\n", error.c_str());
     return false;
 }
 

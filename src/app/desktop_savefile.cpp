@@ -140,6 +140,14 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
     return true;
 }
 
+bool firstSaveWarning()
+{
+    static bool warned = false;
+    const bool first = !warned;
+    warned = true;
+    return first;
+}
+
 int lockFile(const std::string& path, std::string& error)
 {
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -21,6 +21,9 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
 // read-merge-write that another game may do at the same moment. Waits for
 // the lock; returns the descriptor to hand to unlockFile, or -1 with error.
 int lockFile(const std::string& path, std::string& error);
+// True only the first time it is asked in a game: a folder that cannot be
+// written is told once, whichever of the records and the runs finds it.
+bool firstSaveWarning();
 void unlockFile(int descriptor);
 
 #endif
