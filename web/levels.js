@@ -48,12 +48,16 @@
 
   // A box that holds more than it shows scrolls by touch.
   function markScrolling() {
-    if (report.scrollHeight > report.clientHeight)
-      report.setAttribute('data-scrolls', '');
-    else
-      report.removeAttribute('data-scrolls');
+    var scrolls = report.scrollHeight > report.clientHeight;
+    if (scrolls !== report.hasAttribute('data-scrolls'))
+      report.toggleAttribute('data-scrolls', scrolls);
   }
   window.addEventListener('resize', markScrolling);
+  // The records and the runs write in the box too, and its height follows the buttons' rows.
+  new MutationObserver(markScrolling).observe(report, { childList: true, subtree: true, characterData: true,
+                                                        attributes: true, attributeFilter: ['hidden'] });
+  if (window.ResizeObserver)
+    new ResizeObserver(markScrolling).observe(report);
 
   function setState(state) {
     box.setAttribute('data-state', state);

@@ -171,7 +171,7 @@
     return (Math.fround(ms) / 1000).toFixed(2) + 's';
   }
 
-  function item(title, record, n) {
+  function item(title, record, n, key) {
     var li = document.createElement('li');
     var button = document.createElement(n === undefined ? 'span' : 'button');
     button.className = 'recordLevel';
@@ -190,20 +190,30 @@
       button.addEventListener('click', function () { playShipped(n); });
     }
     li.appendChild(button);
+    // The kept best run, when there is one, plays from here.
+    if (record && key && window.rollawayHasBest && window.rollawayHasBest(key)) {
+      var watch = document.createElement('button');
+      watch.type = 'button';
+      watch.className = 'recordWatch';
+      watch.textContent = 'Watch best';
+      watch.setAttribute('data-key', key);
+      watch.addEventListener('click', function () { window.rollawayWatchBest(key); });
+      li.appendChild(watch);
+    }
     return li;
   }
 
   function show() {
     shippedList.textContent = '';
     shipped.forEach(function (level, n) {
-      shippedList.appendChild(item(level.title, records.levels[level.key], n));
+      shippedList.appendChild(item(level.title, records.levels[level.key], n, level.key));
     });
     ownList.textContent = '';
     var keys = {};
     shipped.forEach(function (level) { keys[level.key] = true; });
     Object.keys(records.levels).sort().forEach(function (key) {
       if (!keys[key])
-        ownList.appendChild(item(records.levels[key].title, records.levels[key]));
+        ownList.appendChild(item(records.levels[key].title, records.levels[key], undefined, key));
     });
     ownHeading.hidden = ownList.hidden = ownList.childNodes.length === 0;
   }
@@ -214,7 +224,11 @@
     var phase = settings._rollawayPhase();
     var seen = phase + ':' + settings._rollawayPhaseStart();
     if (seen !== lastPhase) {
-      if (phase === PHASE_GET_READY) {
+      // A replay is watched, not played: no record of it.
+      var replaying = settings._rollawayReplayState && settings._rollawayReplayState() !== 0;
+      if (phase === PHASE_GET_READY && replaying) {
+        attempt = null;
+      } else if (phase === PHASE_GET_READY) {
         var own = levelsBox.getAttribute('data-state') === 'own';
         var level = settings._rollawayLevelNumber();
         var size = settings._rollawayReadLevelFile();
@@ -256,6 +270,8 @@
       if (levelsBox.getAttribute('data-state') !== 'own' && firstUnfinished() > 0)
         playShipped(firstUnfinished());
       panel.setAttribute('data-ready', '');
+      // A best run kept after the list was drawn gets its "Watch best".
+      window.addEventListener('rollawayrunkept', show);
       requestAnimationFrame(watch);
     });
   });

@@ -98,6 +98,7 @@
       return;
     try {
       store.setItem(KEY_PREFIX + hash, levels.toBase64url(bytes));
+      window.dispatchEvent(new Event('rollawayrunkept'));
     } catch (error) {
       // A full storage keeps what it had.
     }
@@ -182,6 +183,14 @@
 
   // The Levels list's "Watch best": plays the best run kept for the level
   // with this hash; false when none is kept.
+  window.rollawayHasBest = function (hash) {
+    var store = storage();
+    try {
+      return !!store && /^[0-9a-f]{64}$/.test(hash) && store.getItem(KEY_PREFIX + hash) !== null;
+    } catch (error) {
+      return false;
+    }
+  };
   window.rollawayWatchBest = function (hash) {
     var store = storage();
     var kept = store && /^[0-9a-f]{64}$/.test(hash) ? store.getItem(KEY_PREFIX + hash) : null;
