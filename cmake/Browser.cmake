@@ -70,13 +70,32 @@ function(rollaway_browser_page target tools)
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
     ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.webmanifest ${CMAKE_SOURCE_DIR}/web/*.png
     ${CMAKE_SOURCE_DIR}/web/*.svg)
+  # The page's scripts and styles go out made small by Debian's uglifyjs
+  # (scripts/install-deps), offline; without it they are copied as they are.
+  find_program(ROLLAWAY_NODE NAMES node nodejs)
+  find_program(ROLLAWAY_UGLIFYJS uglifyjs)
+  set(minify)
+  if(ROLLAWAY_NODE AND ROLLAWAY_UGLIFYJS)
+    set(minify ${ROLLAWAY_NODE} ${CMAKE_SOURCE_DIR}/scripts/minify-page.cjs)
+    # The game's own glue too, whose names emscripten leaves long.
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${minify} ${site}/rollaway.js ${site}/rollaway.js VERBATIM)
+  else()
+    message(WARNING "uglifyjs is missing (scripts/install-deps): the page is published unminified")
+  endif()
   set(copied)
   set(keep rollaway.js rollaway.wasm rollaway.data)
   foreach(file ${page_files})
     get_filename_component(name ${file} NAME)
+    get_filename_component(ext ${file} EXT)
+    if(minify AND ext MATCHES "^\\.(html|css|js)$")
+      set(make ${minify} ${file} ${site}/${name})
+    else()
+      set(make ${CMAKE_COMMAND} -E copy_if_different ${file} ${site}/${name})
+    endif()
     add_custom_command(OUTPUT ${site}/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${site}/${name}
-      DEPENDS ${file} VERBATIM)
+      COMMAND ${make}
+      DEPENDS ${file} ${CMAKE_SOURCE_DIR}/scripts/minify-page.cjs VERBATIM)
     list(APPEND copied ${site}/${name})
     list(APPEND keep ${name})
   endforeach()

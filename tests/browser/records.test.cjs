@@ -74,7 +74,7 @@ async function finishByDrag(cdp, page, what) {
 }
 
 // The list as the player sees it: each row's text and whether it can be chosen.
-const listed = page => page.evaluate(() => [...document.querySelectorAll('#shippedRecords button')].map(b => ({
+const listed = page => page.evaluate(() => [...document.querySelectorAll('#shippedRecords button[data-level]')].map(b => ({
     text: b.textContent, enabled: !b.disabled, w: b.getBoundingClientRect().width, h: b.getBoundingClientRect().height })));
 const ownListed = page => page.evaluate(() => [...document.querySelectorAll('#ownRecords li')].map(b => b.textContent));
 const level = page => page.evaluate(() => Module._rollawayLevelNumber());
