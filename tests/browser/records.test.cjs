@@ -139,7 +139,11 @@ async function playAndRemember(browser, server, origin) {
     check('a level two past the furthest cannot be chosen', (await level(page)) === 0);
     if (process.env.ROLLAWAY_RECORDS_SCREENSHOT)
     {
-        await page.evaluate(() => { document.getElementById('records').scrollTop = 0; });
+        // The list at the top of the messages' box.
+        await page.evaluate(() => {
+            const box = document.getElementById('levelReport');
+            box.scrollTop = document.getElementById('records').offsetTop - box.offsetTop;
+        });
         await page.screenshot({ path: process.env.ROLLAWAY_RECORDS_SCREENSHOT, scale: 'css' });
     }
 

@@ -126,12 +126,8 @@ const state = page => page.evaluate(() => ({
     message: document.getElementById('runMessage').textContent,
 }));
 
-// Level 0 finished by a finger held to the right, then its run shared.
-async function finishAndShare(browser, origin) {
-    const context = await browser.newContext(PHONE);
-    const errors = [];
-    const page = await openPage(context, origin + '/', errors);
-    const cdp = await context.newCDPSession(page);
+// A finger held to the right on the game from Go on, until the finish.
+async function holdRight(page, cdp) {
     await waitFor(page, 'play', () => Module._rollawayPhase() === 3, null, 10000);
     const [x, y] = await page.evaluate(() => {
         const box = document.getElementById('canvas').getBoundingClientRect();
@@ -142,6 +138,20 @@ async function finishAndShare(browser, origin) {
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
     const finished = await waitFor(page, 'the finish', () => Module._rollawayPhase() === 5, null, 15000);
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    return finished;
+}
+
+// The Levels list drawn, with the records read.
+const recordsReady = page => waitFor(page, 'the Levels list',
+    () => document.getElementById('records').hasAttribute('data-ready'), null, 20000);
+
+// Level 0 finished by a finger held to the right, then its run shared.
+async function finishAndShare(browser, origin) {
+    const context = await browser.newContext(PHONE);
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const cdp = await context.newCDPSession(page);
+    const finished = await holdRight(page, cdp);
     const done = await state(page);
     check('a drag held to the right finishes level 0', finished, JSON.stringify(done));
     const shown = await waitFor(page, '"Share this run"', () => !document.getElementById('shareRun').hidden, null, 5000);
@@ -156,6 +166,21 @@ async function finishAndShare(browser, origin) {
     check('the link holds the run file, raw deflate in base64url',
           link.startsWith(origin + '/#run=') && run.subarray(0, 8).toString() === 'ROLLAWAY' &&
           run.readUInt32LE(16) === done.time, link);
+    // The Levels list offers the kept run of level 0, and none for level 1.
+    const watch = await recordsReady(page) && await waitFor(page, '"Watch best" for level 0', () => {
+        const row = n => document.querySelector(`#shippedRecords button[data-level="${n}"]`).parentElement;
+        return row(0).querySelector('.recordWatch') !== null && row(1).querySelector('.recordWatch') === null;
+    }, null, 5000);
+    check('"Watch best" shows in the Levels list for level 0, whose run is kept, and not for level 1', watch);
+    await page.evaluate(() => document.querySelector('#shippedRecords .recordWatch').scrollIntoView({ block: 'center' }));
+    await page.tap('#shippedRecords .recordWatch');
+    const watching = await waitFor(page, 'the kept run\'s replay',
+                                   () => Module._rollawayReplayState() === 1 && Module._rollawayLevelNumber() === 0 &&
+                                         !document.getElementById('replayLabel').hidden, null, 5000);
+    const replayed = watching && await waitFor(page, 'the replay\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    const after = await state(page);
+    check('"Watch best" plays the kept run back, labelled "Replay", to the same time', replayed && after.time === done.time,
+          JSON.stringify(after));
     check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
     await context.close();
     return { link, time: done.time, score: done.score, run };
@@ -174,6 +199,10 @@ async function watchLink(browser, shared) {
     check('with no input given, the replay shows "Level finished!" with the same time and score',
           finished && s.time === shared.time && s.score === shared.score,
           `${JSON.stringify(s)}, shared ${shared.time} ms, ${shared.score} points`);
+    const watchedOnly = await recordsReady(page) && await page.evaluate(() =>
+        document.querySelector('#shippedRecords button[data-level="0"] .recordBest').textContent === '\u2013' &&
+        !localStorage.getItem('rollaway-furthest'));
+    check('a replay watched to its finish is no record of the player\'s', watchedOnly);
     const offered = await waitFor(page, '"Try it yourself"', () => !document.getElementById('tryIt').hidden, null, 10000);
     check('then "Try it yourself" is offered', offered);
     await page.click('#tryIt');
@@ -184,6 +213,43 @@ async function watchLink(browser, shared) {
     const after = await state(page);
     check('"Try it yourself" plays the run\'s level, the replay over', playing && !after.label, JSON.stringify(after));
     check('no error in the console (watching the link)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
+// A level of one's own, from its link, finished and its run shared; the run
+// watched in a new context, then "Try it yourself" finished: the level is
+// kept under "Your levels" with its best, and offers its own "Watch best".
+async function ownLevelRun(browser, origin) {
+    const level = '#level=' + zlib.deflateRawSync(Buffer.from('SE\n@10@Run of mine@')).toString('base64url');
+    let context = await browser.newContext(PHONE);
+    const errors = [];
+    let page = await openPage(context, origin + '/' + level, errors);
+    let cdp = await context.newCDPSession(page);
+    const finished = await holdRight(page, cdp);
+    const shown = await waitFor(page, '"Share this run"', () => !document.getElementById('shareRun').hidden, null, 5000);
+    await page.click('#shareRun');
+    await waitFor(page, 'the link', () => !document.getElementById('runLink').hidden, null, 5000);
+    const link = await page.inputValue('#runLink');
+    check('a level of one\'s own from its link, finished, gives a run link', finished && shown && /#run=/.test(link), link);
+    await context.close();
+
+    context = await browser.newContext(PHONE);
+    page = await openPage(context, link, errors);
+    cdp = await context.newCDPSession(page);
+    await waitFor(page, 'the replay\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    await waitFor(page, '"Try it yourself"', () => !document.getElementById('tryIt').hidden, null, 10000);
+    await recordsReady(page);
+    const none = await page.evaluate(() => document.querySelectorAll('#ownRecords li').length);
+    await page.click('#tryIt');
+    const mine = await holdRight(page, cdp) && await waitFor(page, 'the level under "Your levels"', () =>
+        !document.getElementById('ownRecordsHeading').hidden &&
+        [...document.querySelectorAll('#ownRecords li')].some(li => /Run of mine.*s \u00b7 \d+/.test(li.textContent) &&
+                                                                    li.querySelector('.recordWatch') !== null),
+        null, 5000);
+    check('the run\'s level played by "Try it yourself" is kept under "Your levels" with its best and "Watch best" ' +
+          '(the replay alone kept nothing)', none === 0 && mine,
+          await page.evaluate(() => document.getElementById('ownRecords').textContent));
+    check('no error in the console (a run of one\'s own level)', errors.length === 0, errors.join(' | '));
     await context.close();
 }
 
@@ -236,6 +302,7 @@ async function damagedLinks(browser, origin, run) {
         await framesOfARun(browser, origin);
         const shared = await finishAndShare(browser, origin);
         await watchLink(browser, shared);
+        await ownLevelRun(browser, origin);
         await damagedLinks(browser, origin, shared.run);
     } catch (error) {
         check('the runs test ran to its end', false, error.stack);
