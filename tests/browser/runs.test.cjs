@@ -181,6 +181,15 @@ async function finishAndShare(browser, origin) {
     const after = await state(page);
     check('"Watch best" plays the kept run back, labelled "Replay", to the same time', replayed && after.time === done.time,
           JSON.stringify(after));
+    // A best whose run is gone (storage cleared of runs): no "Watch best".
+    await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('rollaway-run-'))
+        .forEach(k => localStorage.removeItem(k)));
+    await page.reload();
+    const noRun = await recordsReady(page) && await page.evaluate(() => {
+        const row = document.querySelector('#shippedRecords button[data-level="0"]');
+        return /s \u00b7 \d+/.test(row.textContent) && row.parentElement.querySelector('.recordWatch') === null;
+    });
+    check('a level with a best but no kept run has no "Watch best"', noRun);
     check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
     await context.close();
     return { link, time: done.time, score: done.score, run };
