@@ -140,6 +140,11 @@
     }
     if (replay === 2 && tryButton.hidden)
       tryButton.hidden = false;
+    // A replay left for another level: its run is gone, and so is "Try it yourself".
+    if (replay === 0 && !tryButton.hidden) {
+      tryButton.hidden = true;
+      label.hidden = true;
+    }
     box.setAttribute('data-replay', String(replay));
   }
 
