@@ -70,24 +70,36 @@ Uint32 gameOrder(Uint32 bytes)
     return ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) | ((bytes >> 16) & 0xFFu);
 }
 
+} // namespace
+
+// The calls into the page made every pass are imports of their own (EM_JS):
+// an EM_ASM block is found and its arguments decoded on every call.
 // The canvas shows the frame straight from the game's memory: the image's
-// pixels are a view of shownFrame, made again only when the memory grows
+// pixels are a view of the frame, made again only when the memory grows
 // (which moves it), so nothing is copied but the channel swap.
+EM_JS(void, putShownFrame, (const void* frame), {
+    if (!Module.shownImage || Module.shownImage.data.buffer !== HEAPU8.buffer) {
+        Module.shownContext = Module.canvas.getContext('2d');
+        Module.shownImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, frame, 320 * 240 * 4), 320, 240);
+    }
+    Module.shownContext.putImageData(Module.shownImage, 0, 0);
+});
+
+// The page's controls (touch, tilt, a gamepad), read once a pass.
+EM_JS(void, readPageControls, (), {
+    if (Module.readControls)
+        Module.readControls();
+});
+
+namespace {
+
 void showFrame()
 {
     const SDL_Surface* screen = game.screen;
     for (int y = 0; y < 240; ++y)
         canvasRow(shownFrame + y * 320,
                   reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch));
-    EM_ASM(
-        {
-            if (!Module.shownImage || Module.shownImage.data.buffer !== HEAPU8.buffer) {
-                Module.shownContext = Module.canvas.getContext('2d');
-                Module.shownImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, 320 * 240 * 4), 320, 240);
-            }
-            Module.shownContext.putImageData(Module.shownImage, 0, 0);
-        },
-        shownFrame);
+    putShownFrame(shownFrame);
 }
 
 // The game plays while its page is shown and its window has the focus;
@@ -152,7 +164,7 @@ bool pausedPass()
 // then a frame, or the paused frame.
 bool runControlsAndPass()
 {
-    EM_ASM({ if (Module.readControls) Module.readControls(); });
+    readPageControls();
     if (gamePaused())
         return pausedPass();
     pausedByPage = false;

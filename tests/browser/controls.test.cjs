@@ -24,7 +24,14 @@ const NAMES = ['left', 'right', 'up', 'down'];
 
 // A stand-in standard gamepad, none until the test sets window.pad.
 function padStub() {
-    window.pad = null;
+    // As a browser does, the page hears of a pad when one comes.
+    let shown = null;
+    Object.defineProperty(window, 'pad', { configurable: true, get: () => shown, set: pad => {
+        const coming = pad && !shown;
+        shown = pad;
+        if (coming)
+            window.dispatchEvent(new Event('gamepadconnected'));
+    } });
     navigator.getGamepads = () => [window.pad ? {
         id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
         axes: window.pad.axes || [0, 0, 0, 0],

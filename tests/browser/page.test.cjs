@@ -414,7 +414,14 @@ async function checkPhoneLayout(page, width, height, what = '') {
 // none until the test connects it (window.pad).
 function phoneStubs() {
     window.addEventListener('deviceorientation', event => { window.pose = { beta: event.beta, gamma: event.gamma }; });
-    window.pad = null;
+    // As a browser does, the page hears of a pad when one comes.
+    let shown = null;
+    Object.defineProperty(window, 'pad', { configurable: true, get: () => shown, set: pad => {
+        const coming = pad && !shown;
+        shown = pad;
+        if (coming)
+            window.dispatchEvent(new Event('gamepadconnected'));
+    } });
     navigator.getGamepads = () => [window.pad ? {
         id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
         axes: window.pad.axes || [0, 0, 0, 0],
