@@ -53,9 +53,13 @@
   // Every good entry; a damaged one is set aside under its name + ".bad".
   function load() {
     try {
-      var store = window.localStorage, bad = 0;
-      for (var i = store.length - 1; i >= 0; --i) {
-        var name = store.key(i);
+      var store = window.localStorage, bad = 0, names = [];
+      // The names first: setting a damaged entry aside changes the store's
+      // order of keys, and a walk over it would then miss good ones.
+      for (var i = 0; i < store.length; ++i)
+        names.push(store.key(i));
+      for (var j = 0; j < names.length; ++j) {
+        var name = names[j];
         if (name.indexOf(PREFIX) !== 0 || /\.bad$/.test(name))
           continue;
         var r = /^[0-9a-f]{64}$/.test(name.slice(PREFIX.length)) && readEntry(store.getItem(name));
