@@ -156,6 +156,11 @@ async function finishAndShare(browser, origin) {
     check('the link holds the run file, raw deflate in base64url',
           link.startsWith(origin + '/#run=') && run.subarray(0, 8).toString() === 'ROLLAWAY' &&
           run.readUInt32LE(16) === done.time, link);
+    // "Watch best" of the level just finished plays the run kept for it.
+    const hash = kept.length ? kept[0].slice('rollaway-run-'.length) : '';
+    const watched = await page.evaluate(h => rollawayWatchBest(h), hash);
+    const replaying = await waitFor(page, 'the kept run to play', () => Module._rollawayReplayState() === 1, null, 5000);
+    check('"Watch best" plays the level\'s kept best run', watched && replaying, hash);
     check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
     await context.close();
     return { link, time: done.time, score: done.score, run };
