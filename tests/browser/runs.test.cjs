@@ -161,6 +161,11 @@ async function finishAndShare(browser, origin) {
     const watched = await page.evaluate(h => rollawayWatchBest(h), hash);
     const replaying = await waitFor(page, 'the kept run to play', () => Module._rollawayReplayState() === 1, null, 5000);
     check('"Watch best" plays the level\'s kept best run', watched && replaying, hash);
+    // Watched after the level was played, the replay counts from nothing, as the attempt did.
+    const replayed = await waitFor(page, 'the kept run\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    const end = await state(page);
+    check('the kept run, watched after play, ends with the same time and score', replayed &&
+          end.time === done.time && end.score === done.score, `${JSON.stringify(end)}, run ${done.time} ms, ${done.score} points`);
     check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
     await context.close();
     return { link, time: done.time, score: done.score, run };
