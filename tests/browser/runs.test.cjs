@@ -156,6 +156,18 @@ async function finishAndShare(browser, origin) {
     check('the link holds the run file, raw deflate in base64url',
           link.startsWith(origin + '/#run=') && run.subarray(0, 8).toString() === 'ROLLAWAY' &&
           run.readUInt32LE(16) === done.time, link);
+    // Level 0 again from the list, finished again: its share is of the new finish.
+    await page.evaluate(() => document.getElementById('firstLevel').click());
+    const again = await waitFor(page, 'level 0 again, in play', () => Module._rollawayPhase() === 3, null, 10000);
+    const hiddenInPlay = await page.evaluate(() => document.getElementById('shareRun').hidden);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    for (let k = 1; k <= 4; ++k)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
+    const second = await waitFor(page, 'the second finish', () => Module._rollawayPhase() === 5, null, 15000);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const sharedAgain = await waitFor(page, '"Share this run" again', () => !document.getElementById('shareRun').hidden, null, 5000);
+    check('"Share this run" hides in the next attempt and shows again after its finish',
+          again && hiddenInPlay && second && sharedAgain, JSON.stringify({ again, hiddenInPlay, second, sharedAgain }));
     // "Watch best" of the level just finished plays the run kept for it.
     const hash = kept.length ? kept[0].slice('rollaway-run-'.length) : '';
     const watched = await page.evaluate(h => rollawayWatchBest(h), hash);
