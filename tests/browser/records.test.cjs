@@ -176,6 +176,30 @@ async function playAndRemember(browser, server, origin) {
     await context.close();
 }
 
+// Levels 0 and 1 in one game: the score carries on, and each level's best
+// score is what its own attempt earned.
+async function eachLevelItsOwnScore(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await page.goto(origin + '/');
+    await listReady(page);
+    const first = await finishByDrag(cdp, page, 'level 0 of two');
+    const [x, y] = await centreOf(page, '#canvas');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, 'level 1 of two', () => Module._rollawayLevelNumber() === 1, null, 5000);
+    const second = await finishByDrag(cdp, page, 'level 1 of two');
+    const bests = () => Object.keys(localStorage).filter(k => /^rollaway-level-[0-9a-f]{64}$/.test(k))
+        .map(k => JSON.parse(localStorage.getItem(k))[1]);
+    await waitFor(page, 'both finishes counted in', `(${bests})().length === 2`, null, 5000);
+    const seen = await page.evaluate(`({ bests: (${bests})(), total: Module._rollawayScore() })`);
+    check('two levels in one game: each level\'s best score is its own attempt\'s, together the game\'s score',
+          first && second && seen.bests.length === 2 && seen.bests[0] + seen.bests[1] === seen.total &&
+          seen.bests.every(s => s > 0), JSON.stringify(seen));
+    await context.close();
+}
+
 // A finish counted into a best kept before: the best time is the lower, the
 // best score the higher, each on its own, and one finish more.
 async function finishOverKeptBest(browser, server, origin) {
@@ -255,6 +279,7 @@ async function storageThrows(browser, server, origin) {
         await playAndRemember(browser, server, origin);
         await storageThrows(browser, server, origin);
         await finishOverKeptBest(browser, server, origin);
+        await eachLevelItsOwnScore(browser, server, origin);
     } catch (error) {
         check('the records test ran to its end', false, error.stack);
     } finally {
