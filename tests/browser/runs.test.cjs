@@ -164,6 +164,7 @@ async function finishAndShare(browser, origin) {
     for (let k = 1; k <= 4; ++k)
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
     const second = await waitFor(page, 'the second finish', () => Module._rollawayPhase() === 5, null, 15000);
+    const secondTime = (await state(page)).time;
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     const sharedAgain = await waitFor(page, '"Share this run" again', () => !document.getElementById('shareRun').hidden, null, 5000);
     check('"Share this run" hides in the next attempt and shows again after its finish',
@@ -173,11 +174,13 @@ async function finishAndShare(browser, origin) {
     const watched = await page.evaluate(h => rollawayWatchBest(h), hash);
     const replaying = await waitFor(page, 'the kept run to play', () => Module._rollawayReplayState() === 1, null, 5000);
     check('"Watch best" plays the level\'s kept best run', watched && replaying, hash);
-    // Watched after the level was played, the replay counts from nothing, as the attempt did.
+    // Watched after the level was played, the replay counts from nothing, as
+    // the attempt did; the kept run is the faster of the two finishes.
+    const bestTime = Math.min(done.time, secondTime);
     const replayed = await waitFor(page, 'the kept run\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
     const end = await state(page);
     check('the kept run, watched after play, ends with the same time and score', replayed &&
-          end.time === done.time && end.score === done.score, `${JSON.stringify(end)}, run ${done.time} ms, ${done.score} points`);
+          end.time === bestTime && end.score === done.score, `${JSON.stringify(end)}, run ${bestTime} ms, ${done.score} points`);
     check('no error in the console (finish and share)', errors.length === 0, errors.join(' | '));
     await context.close();
     return { link, time: done.time, score: done.score, run };
