@@ -95,6 +95,28 @@ GAME_PID=
 grep -q "^Replayed 'First roll': finished after" "$WORK/game.out" || fail "the replay said: $(cat "$WORK/game.out")"
 [[ ! -s $WORK/game.err ]] || fail "the replay complained: $(cat "$WORK/game.err")"
 
+step "a slower finish of level 0 leaves the faster kept run (the ghost) as it was"
+mkdir "$WORK/saved2"
+startGame "$DATA" --save-runs "$WORK/saved2"
+await 60 "play" ready=0 go=0
+# Held back a while before rolling: the run is slower whatever the load.
+sleep 1
+xdotool keydown Right
+await 30 "Level finished!" finished=1
+xdotool keyup Right
+# The run is saved before the kept one is weighed, in the same pass.
+for ((waited = 0; waited < 100; ++waited)); do
+    slower=("$WORK/saved2"/level0-*.run)
+    [[ -f ${slower[0]} ]] && break
+    sleep 0.1
+done
+[[ -f ${slower[0]} ]] || fail "no slower run saved in 10 s"
+pressEscAndExit
+slowMs=$(headerNumber "${slower[0]}" 16)
+((slowMs > ms)) || fail "the second finish took $slowMs ms, not more than $ms"
+keptMs=$(headerNumber "$RUNS/$level0.run" 16)
+((keptMs == ms)) || fail "the kept run is of $keptMs ms after a finish of $slowMs ms; it was $ms ms"
+
 step "levelsolve --run, then --replay: the level is finished"
 "${RUN[@]}" "$BUILD/levelsolve" --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
     fail "levelsolve failed: $(cat "$WORK/solve.err")"

@@ -105,6 +105,24 @@ TEST(Records, PlayTimesShowAsTheResultsScreenShowsThem)
     EXPECT_EQ(formatPlayTime(12345), "12.35s");
 }
 
+// Under the results: a first finish and a faster one are a new best; one as
+// fast as the best or slower shows the best to beat.
+TEST(Records, OnlyAFasterFinishIsANewBest)
+{
+    LevelRecord best;
+    best.bestMs = 2310;
+    const struct { const LevelRecord* old; int ms; const char* note; } cases[] = {
+        {nullptr, 99999, "New best!"},
+        {&best, 2300, "New best!"},
+        {&best, 2309, "New best!"},
+        {&best, 2310, "Best:2.31s"},
+        {&best, 2311, "Best:2.31s"},
+        {&best, 60000, "Best:2.31s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(finishNote(c.old, c.ms), c.note) << c.ms << " ms";
+}
+
 // Damaged files: none is valid; a good header keeps its good lines, a bad
 // header or size keeps nothing.
 TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)

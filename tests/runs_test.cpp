@@ -198,6 +198,47 @@ TEST(RunFile, WritesAndReadsBack)
     EXPECT_LT(keysOnly.size(), 150u);
 }
 
+// A player held one key for a long stretch: the stretch's length is
+// written seven bits a byte, and each length at a byte's edge reads back.
+TEST(RunFile, LongStretchesOfOneInputReadBack)
+{
+    for (int held : {1, 127, 128, 129, 255, 256, 16383, 16384, 16385, MAX_RUN_STEPS - 1}) {
+        RunRecord run = sampleRun(false);
+        run.steps.assign(static_cast<size_t>(held), StepInput{STEP_RIGHT, 0, 0, 0});
+        run.steps.push_back(StepInput{STEP_UP, 0, 0, 0});
+        run.timeMs = static_cast<int>(run.steps.size()) * 10;
+        const std::string bytes = encodeRun(run);
+        RunRecord back;
+        std::string why;
+        EXPECT_TRUE(decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back, &why) &&
+                    sameRun(run, back))
+            << held << " steps held: " << why;
+    }
+}
+
+// What an attempt earned is counted from the score at its own first step:
+// a second attempt's run does not hold the first one's points.
+TEST(Steps, EachAttemptsStartScoreIsTakenAtItsFirstStep)
+{
+    const Game before = game;
+    const struct { int startScore; int steps; } attempts[] = {{100, 3}, {250, 5}, {0, 1}};
+    setRecording(true);
+    for (const auto& a : attempts) {
+        game.levelStartTime = 5000;
+        game.score = a.startScore;
+        StepInput input;
+        for (int i = 0; i < a.steps; ++i) {
+            game.simClock = game.levelStartTime + 10 * i;
+            takeStepInput(input);
+            game.score += 50;
+        }
+        EXPECT_EQ(recordedStartScore(), a.startScore);
+        EXPECT_EQ(recordedStepCount(), a.steps);
+    }
+    setRecording(false);
+    game = before;
+}
+
 // Each fault a run file can have, made from a good one.
 TEST(RunFile, RefusesDamagedFiles)
 {

@@ -213,10 +213,7 @@ void countFinish()
     finish.shippedLevel = countShipped ? game.levelNumber : -1;
     std::lock_guard<std::mutex> hold(guard);
     const LevelRecord* old = findRecord(records, finish.key);
-    if (!old || ms < old->bestMs)
-        setResultsNote("New best!");
-    else
-        setResultsNote(("Best:" + formatPlayTime(old->bestMs)).c_str());
+    setResultsNote(finishNote(old, ms).c_str());
     addFinish(records, finish);
     if (folder.empty())
         return;

@@ -228,6 +228,13 @@ const LevelRecord* findRecord(const Records& records, const std::string& key)
     return found == records.levels.end() ? nullptr : &found->second;
 }
 
+std::string finishNote(const LevelRecord* old, int ms)
+{
+    if (!old || ms < old->bestMs)
+        return "New best!";
+    return "Best:" + formatPlayTime(old->bestMs);
+}
+
 std::string formatPlayTime(int ms)
 {
     // As the results line prints it: the float seconds through "%0.2f".

@@ -55,4 +55,9 @@ const LevelRecord* findRecord(const Records& records, const std::string& key);
 // "2.31s": a play time as the results screen shows it.
 std::string formatPlayTime(int ms);
 
+// The line under the results of a finish in ms, given the level's record
+// before it (nullptr: its first finish): "New best!" only when it is
+// faster, else the best time to beat.
+std::string finishNote(const LevelRecord* old, int ms);
+
 #endif

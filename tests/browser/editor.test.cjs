@@ -302,6 +302,27 @@ async function undoTable(page, finger) {
             await page.fill('#edTime', '45');
             await page.focus('#edCanvas');
         } },
+        { name: 'a cell typed after an undo, which ends what can be redone', run: async () => {
+            await keys(['#', 'Control+z', '=']);
+            const typed = await fileText(page);
+            await keys(['Control+y']);
+            check('after an undo, a new change leaves nothing to redo',
+                  await fileText(page) === typed && await page.evaluate(() => document.getElementById('edRedo').disabled),
+                  JSON.stringify({ typed, now: await fileText(page) }));
+        } },
+        { name: 'the title typed twice, the field left between', run: async () => {
+            await tapOn(page, finger, '#edTab-level');
+            await page.fill('#edTitle', 'First');
+            await page.focus('#edCanvas');
+            await tapOn(page, finger, '#edTab-level');
+            await page.fill('#edTitle', 'Second');
+            await page.focus('#edCanvas');
+            await keys(['Control+z']);
+            const once = await fileText(page);
+            await keys(['Control+y']);
+            check('leaving the title field ends one undo step: one undo gives back the first title',
+                  /@First@\n$/.test(once), JSON.stringify(once));
+        } },
         { name: 'a shipped level opened', run: async () => {
             await tapOn(page, finger, '#edTab-level');
             await page.selectOption('#edShipped', '3');

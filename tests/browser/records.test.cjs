@@ -180,6 +180,66 @@ async function playAndRemember(browser, server, origin) {
     await context.close();
 }
 
+// Levels 0 and 1 in one game: the score carries on, and each level's best
+// score is what its own attempt earned.
+async function eachLevelItsOwnScore(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await page.goto(origin + '/');
+    await listReady(page);
+    const first = await finishByDrag(cdp, page, 'level 0 of two');
+    const [x, y] = await centreOf(page, '#canvas');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, 'level 1 of two', () => Module._rollawayLevelNumber() === 1, null, 5000);
+    const second = await finishByDrag(cdp, page, 'level 1 of two');
+    const bests = () => Object.keys(localStorage).filter(k => /^rollaway-level-[0-9a-f]{64}$/.test(k))
+        .map(k => JSON.parse(localStorage.getItem(k))[1]);
+    await waitFor(page, 'both finishes counted in', `(${bests})().length === 2`, null, 5000);
+    const seen = await page.evaluate(`({ bests: (${bests})(), total: Module._rollawayScore() })`);
+    check('two levels in one game: each level\'s best score is its own attempt\'s, together the game\'s score',
+          first && second && seen.bests.length === 2 && seen.bests[0] + seen.bests[1] === seen.total &&
+          seen.bests.every(s => s > 0), JSON.stringify(seen));
+    await context.close();
+}
+
+// A finish counted into a best kept before: the best time is the lower, the
+// best score the higher, each on its own, and one finish more.
+async function finishOverKeptBest(browser, server, origin) {
+    const cases = [
+        { name: 'an old best slower and lower', kept: [999000, 1, 3, 1000, 'First roll'],
+          good: (r, k) => r[0] < k[0] && r[1] > k[1] && r[2] === 4 && r[3] > k[3] },
+        { name: 'an old best faster and higher', kept: [1, 999000, 3, 1000, 'First roll'],
+          good: (r, k) => r[0] === k[0] && r[1] === k[1] && r[2] === 4 && r[3] === k[3] },
+        { name: 'an old best faster but lower', kept: [1, 1, 3, 1000, 'First roll'],
+          good: (r, k) => r[0] === k[0] && r[1] > k[1] && r[2] === 4 && r[3] === k[3] },
+    ];
+    for (const c of cases) {
+        const context = await phone(browser, server);
+        const page = await context.newPage();
+        const cdp = await context.newCDPSession(page);
+        await page.goto(origin + '/');
+        await listReady(page);
+        // Level 0's key: the SHA-256 of its file's bytes.
+        const name = await page.evaluate(async () => {
+            const size = Module._rollawayReadShippedLevel(0), at = Module._rollawayLevelBytes();
+            const hash = await crypto.subtle.digest('SHA-256', Module.HEAPU8.slice(at, at + size));
+            return 'rollaway-level-' + [...new Uint8Array(hash)].map(b => b.toString(16).padStart(2, '0')).join('');
+        });
+        await page.evaluate(([n, v]) => localStorage.setItem(n, JSON.stringify(v)), [name, c.kept]);
+        await page.reload();
+        await listReady(page);
+        await page.evaluate(() => document.getElementById('firstLevel').click());
+        const finished = await finishByDrag(cdp, page, `level 0 over ${c.name}`);
+        await waitFor(page, 'the finish counted in', n => JSON.parse(localStorage.getItem(n))[2] === 4, name, 5000);
+        const stored = await page.evaluate(n => JSON.parse(localStorage.getItem(n)), name);
+        check(`a finish over ${c.name} keeps the lower time and the higher score`,
+              finished && c.good(stored, c.kept), JSON.stringify({ kept: c.kept, stored }));
+        await context.close();
+    }
+}
+
 // Storage that throws on every use, as a full quota or a blocked one does.
 async function storageThrows(browser, server, origin) {
     const context = await phone(browser, server);
@@ -222,6 +282,8 @@ async function storageThrows(browser, server, origin) {
     try {
         await playAndRemember(browser, server, origin);
         await storageThrows(browser, server, origin);
+        await finishOverKeptBest(browser, server, origin);
+        await eachLevelItsOwnScore(browser, server, origin);
     } catch (error) {
         check('the records test ran to its end', false, error.stack);
     } finally {

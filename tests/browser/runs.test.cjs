@@ -166,6 +166,31 @@ async function finishAndShare(browser, origin) {
     check('the link holds the run file, raw deflate in base64url',
           link.startsWith(origin + '/#run=') && run.subarray(0, 8).toString() === 'ROLLAWAY' &&
           run.readUInt32LE(16) === done.time, link);
+    // Level 0 again from the list, finished again: its share is of the new finish.
+    await page.evaluate(() => document.getElementById('firstLevel').click());
+    const again = await waitFor(page, 'level 0 again, in play', () => Module._rollawayPhase() === 3, null, 10000);
+    const hiddenInPlay = await page.evaluate(() => document.getElementById('shareRun').hidden);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    for (let k = 1; k <= 4; ++k)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
+    const second = await waitFor(page, 'the second finish', () => Module._rollawayPhase() === 5, null, 15000);
+    const secondTime = (await state(page)).time;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const sharedAgain = await waitFor(page, '"Share this run" again', () => !document.getElementById('shareRun').hidden, null, 5000);
+    check('"Share this run" hides in the next attempt and shows again after its finish',
+          again && hiddenInPlay && second && sharedAgain, JSON.stringify({ again, hiddenInPlay, second, sharedAgain }));
+    // "Watch best" of the level just finished plays the run kept for it.
+    const hash = kept.length ? kept[0].slice('rollaway-run-'.length) : '';
+    const watched = await page.evaluate(h => rollawayWatchBest(h), hash);
+    const replaying = await waitFor(page, 'the kept run to play', () => Module._rollawayReplayState() === 1, null, 5000);
+    check('"Watch best" plays the level\'s kept best run', watched && replaying, hash);
+    // Watched after the level was played, the replay counts from nothing, as
+    // the attempt did; the kept run is the faster of the two finishes.
+    const bestTime = Math.min(done.time, secondTime);
+    const replayed = await waitFor(page, 'the kept run\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    const end = await state(page);
+    check('the kept run, watched after play, ends with the same time and score', replayed &&
+          end.time === bestTime && end.score === done.score, `${JSON.stringify(end)}, run ${bestTime} ms, ${done.score} points`);
     // The Levels list offers the kept run of level 0, and none for level 1.
     const watch = await recordsReady(page) && await waitFor(page, '"Watch best" for level 0', () => {
         const row = n => document.querySelector(`#shippedRecords button[data-level="${n}"]`).parentElement;
@@ -177,9 +202,9 @@ async function finishAndShare(browser, origin) {
     const watching = await waitFor(page, 'the kept run\'s replay',
                                    () => Module._rollawayReplayState() === 1 && Module._rollawayLevelNumber() === 0 &&
                                          !document.getElementById('replayLabel').hidden, null, 5000);
-    const replayed = watching && await waitFor(page, 'the replay\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
+    const replayedFromList = watching && await waitFor(page, 'the replay\'s finish', () => Module._rollawayPhase() === 5, null, 20000);
     const after = await state(page);
-    check('"Watch best" plays the kept run back, labelled "Replay", to the same time', replayed && after.time === done.time,
+    check('"Watch best" plays the kept run back, labelled "Replay", to the same time', replayedFromList && after.time === bestTime,
           JSON.stringify(after));
     // A best whose run is gone (storage cleared of runs): no "Watch best".
     await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('rollaway-run-'))
