@@ -170,12 +170,8 @@ async function finishAndShare(browser, origin) {
     await page.evaluate(() => document.getElementById('firstLevel').click());
     const again = await waitFor(page, 'level 0 again, in play', () => Module._rollawayPhase() === 3, null, 10000);
     const hiddenInPlay = await page.evaluate(() => document.getElementById('shareRun').hidden);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
-    for (let k = 1; k <= 4; ++k)
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 12 * k, y, id: 1 }] });
-    const second = await waitFor(page, 'the second finish', () => Module._rollawayPhase() === 5, null, 15000);
+    const second = await holdRight(page, cdp);
     const secondTime = (await state(page)).time;
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     const sharedAgain = await waitFor(page, '"Share this run" again', () => !document.getElementById('shareRun').hidden, null, 5000);
     check('"Share this run" hides in the next attempt and shows again after its finish',
           again && hiddenInPlay && second && sharedAgain, JSON.stringify({ again, hiddenInPlay, second, sharedAgain }));
