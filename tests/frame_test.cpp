@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/cells.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "render/font.h"
@@ -53,8 +54,8 @@ protected:
         game.texture = makeSurface(256, 256);
         forgetTunnelTexture();
         SDL_FillRect(game.texture, nullptr, 0xFF0000);
-        game.tileSheet = makeSurface(32, 320);
-        for (int i = 0; i < 10; ++i) {
+        game.tileSheet = makeSurface(32, 32 * TILE_IMAGES);
+        for (int i = 0; i < TILE_IMAGES; ++i) {
             SDL_Rect tile = {0, static_cast<Sint16>(32 * i), 32, 32};
             SDL_FillRect(game.tileSheet, &tile, tileColour(i));
         }
@@ -210,6 +211,30 @@ TEST_F(Frame, EachCellCodeShowsItsTile)
     EXPECT_TRUE(isTunnel(pixelAt(game.screen, 19, 100)));
     EXPECT_TRUE(isTunnel(pixelAt(game.screen, 100, 59)));
     EXPECT_TRUE(isTunnel(pixelAt(game.screen, 100, 124)));
+}
+
+TEST_F(Frame, EveryCellKindShowsTheImageItsRowNames)
+{
+    // The board holds the cell table's kinds in rows of six, holes after them.
+    const int kinds = static_cast<int>(sizeof CELL_KINDS / sizeof CELL_KINDS[0]);
+    const int rows = (kinds + 5) / 6;
+    std::vector<int> codes(static_cast<size_t>(6 * rows), TILE_VOID);
+    for (int i = 0; i < kinds; ++i)
+        codes[static_cast<size_t>(i)] = CELL_KINDS[i].code;
+    setBoard(6, rows, {});
+    game.cameraX = 0;
+    game.cameraY = 0;
+    frame(PHASE_GO, 0);
+    const std::vector<Uint32> background = grab();
+    setBoard(6, rows, codes);
+    frame(PHASE_GO, 0);
+    ASSERT_LE(32 * rows, 240);
+    for (int i = 0; i < kinds; ++i) {
+        const CellKind& kind = CELL_KINDS[i];
+        const int x = 32 * (i % 6) + 16, y = 32 * (i / 6) + 16;
+        const Uint32 expected = kind.image < 0 ? background[y * 320 + x] : tileColour(kind.image);
+        EXPECT_EQ(pixelAt(game.screen, x, y), expected) << "cell '" << kind.character << "'";
+    }
 }
 
 TEST_F(Frame, TunnelFollowsTheCameraAcrossTheBoard)

@@ -341,14 +341,14 @@ private:
         int startColumn = -1, startRow = -1;
         for (int row = 0; row < level.height; ++row)
             for (int column = 0; column < level.width; ++column) {
-                int t = level.tiles[static_cast<size_t>(row) * level.width + column];
-                if (t == TILE_START) {
+                const CellKind& kind = cellKind(level.tiles[static_cast<size_t>(row) * level.width + column]);
+                if (kind.start) {
                     ++starts;
                     startColumn = column;
                     startRow = row;
                 }
-                exits += t == TILE_EXIT;
-                coins += t == TILE_COIN;
+                exits += kind.effect == EFFECT_EXIT;
+                coins += kind.coin;
             }
         if (!quiet) {
             std::printf("%s: board %dx%d, time limit %ds, title %s", path, level.width, level.height,
@@ -368,7 +368,7 @@ private:
                 "several start cells: the ball starts on the last one, at " + placeText(cellAt(startColumn, startRow));
             long first = -1, times = 0;
             for (int i = 0; i < level.width * level.height; ++i) {
-                if (level.tiles[i] != TILE_START || (i % level.width == startColumn && i / level.width == startRow))
+                if (!cellKind(level.tiles[i]).start || (i % level.width == startColumn && i / level.width == startRow))
                     continue;
                 if (first >= 0 && lines.line[cellOffset[i]] != lines.line[first]) {
                     report(false, first, text + timesOnLine(times));
@@ -396,7 +396,7 @@ private:
         seen[queue[0]] = 1;
         for (size_t q = 0; q < queue.size(); ++q) {
             int i = queue[q];
-            if (level.tiles[i] == TILE_EXIT)
+            if (cellKind(level.tiles[i]).effect == EFFECT_EXIT)
                 return true;
             int column = i % w, row = i / w;
             const int next[4][2] = {{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
@@ -404,7 +404,7 @@ private:
                 if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h)
                     continue;
                 int j = n[1] * w + n[0];
-                if (seen[j] || level.tiles[j] == TILE_VOID || level.tiles[j] == TILE_WALL)
+                if (seen[j] || !ballCanCross(cellKind(level.tiles[j])))
                     continue;
                 seen[j] = 1;
                 queue.push_back(j);

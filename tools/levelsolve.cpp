@@ -25,6 +25,7 @@
 
 #include "SDL.h"
 #include "input_script.h"
+#include "game/cells.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "level/level.h"
@@ -86,15 +87,25 @@ int tileAt(int column, int row)
     return game.tiles[row * game.levelWidth + column];
 }
 
-// Distance from point (x, y) to the nearest cell whose code is `code` among
-// the cells around it (and to the board's edge when code is TILE_VOID).
-float clearance(float x, float y, int code)
+bool isWall(const CellKind& kind)
+{
+    return kind.wall;
+}
+
+bool isHole(const CellKind& kind)
+{
+    return kind.effect == EFFECT_HOLE;
+}
+
+// Distance from point (x, y) to the nearest cell of the kinds `matches`
+// takes among the cells around it (beyond the board's edge is a hole).
+float clearance(float x, float y, bool (*matches)(const CellKind&))
 {
     int column = static_cast<int>(x / 32), row = static_cast<int>(y / 32);
     float best = FAR;
     for (int r = row - 1; r <= row + 1; ++r)
         for (int c = column - 1; c <= column + 1; ++c) {
-            if (tileAt(c, r) != code)
+            if (!matches(cellKind(tileAt(c, r))))
                 continue;
             float dx = std::max(std::max(c * 32.0f - x, x - (c * 32.0f + 32)), 0.0f);
             float dy = std::max(std::max(r * 32.0f - y, y - (r * 32.0f + 32)), 0.0f);
@@ -120,10 +131,9 @@ void buildStepCost()
             progress(("mapping the board, " + std::to_string(100LL * gy / gridH) + "% done").c_str());
         for (int gx = 0; gx < gridW; ++gx) {
             float x = (gx + 0.5f) * SUB_SIZE, y = (gy + 0.5f) * SUB_SIZE;
-            int t = tileAt(gx / SUB, gy / SUB);
-            if (t == TILE_VOID || t == TILE_WALL || clearance(x, y, TILE_WALL) < 11)
+            if (!ballCanCross(cellKind(tileAt(gx / SUB, gy / SUB))) || clearance(x, y, isWall) < 11)
                 continue;
-            float hole = clearance(x, y, TILE_VOID);
+            float hole = clearance(x, y, isHole);
             cost[gy * gridW + gx] = hole < 16 ? 3.0f : 1.0f;
         }
     }
@@ -217,7 +227,7 @@ void buildDistanceFields(bool coins)
     const int n = gridW * gridH;
     std::vector<char> goal(n, 0);
     for (int i = 0; i < n; ++i)
-        goal[i] = tileAt(i % gridW / SUB, i / gridW / SUB) == TILE_EXIT;
+        goal[i] = cellKind(tileAt(i % gridW / SUB, i / gridW / SUB)).effect == EFFECT_EXIT;
     distanceToExit = distanceField(goal);
     if (!coins)
         return;

@@ -12,6 +12,7 @@
 // numbers, no libm trigonometry, and floating point only in plain IEEE
 // arithmetic (+ - * / sqrt), which rounds the same everywhere.
 #include "SDL.h"
+#include "game/cells.h"
 #include "game/game.h"
 #include "level/deflate.h"
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -402,19 +404,41 @@ void tileSlippery(Image& img, int index)
     });
 }
 
+// The painter of each cell kind's tile, at the sheet row the cell table
+// gives it. Kinds that show another kind's tile (the coin's floor) need none.
+struct TilePainter {
+    TileCode code;
+    void (*paint)(Image& img, int index);
+};
+const TilePainter TILE_PAINTERS[] = {
+    {TILE_FLOOR, tileFloor},
+    {TILE_EXIT, tileExit},
+    {TILE_START, tileStart},
+    {TILE_WALL, tileWall},
+    {TILE_PUSH_UP, [](Image& img, int index) { tilePusher(img, index, 0); }},
+    {TILE_PUSH_RIGHT, [](Image& img, int index) { tilePusher(img, index, 1); }},
+    {TILE_PUSH_DOWN, [](Image& img, int index) { tilePusher(img, index, 2); }},
+    {TILE_PUSH_LEFT, [](Image& img, int index) { tilePusher(img, index, 3); }},
+    {TILE_ROUGH, tileRough},
+    {TILE_SLIPPERY, tileSlippery},
+};
+
+// The tile sheet: one tile for each image the cell table names. An image
+// no painter covers is a fault in the tables, not a blank tile.
 Image makeTiles()
 {
-    Image img(TILE, TILE * 10);
-    tileFloor(img, 0);
-    tileExit(img, 1);
-    tileStart(img, 2);
-    tileWall(img, 3);
-    tilePusher(img, 4, 0);
-    tilePusher(img, 5, 1);
-    tilePusher(img, 6, 2);
-    tilePusher(img, 7, 3);
-    tileRough(img, 8);
-    tileSlippery(img, 9);
+    Image img(TILE, TILE * TILE_IMAGES);
+    std::vector<bool> painted(TILE_IMAGES, false);
+    for (const TilePainter& painter : TILE_PAINTERS) {
+        const int index = cellKind(painter.code).image;
+        painter.paint(img, index);
+        painted[static_cast<size_t>(index)] = true;
+    }
+    for (int index = 0; index < TILE_IMAGES; ++index)
+        if (!painted[static_cast<size_t>(index)]) {
+            std::fprintf(stderr, "makeart: no painter for tile %d of the cell table\n", index);
+            std::exit(1);
+        }
     return img;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../game/cells.h"
 #include "../game/game.h"
 #include "../game/hint.h"
 #include "../game/input.h"
@@ -97,8 +98,11 @@ void loadAssets()
     game.levelNumber = 0;
     startPhases();
     game.tileSheet = loadImage("tiles2.bmp");
-    requireSize("tiles2.bmp", game.tileSheet, game.tileSheet->w >= 32 && game.tileSheet->h >= 320,
-                "the tile sheet needs at least 32x320 (ten 32x32 tiles)");
+    char tileNeed[80];
+    std::snprintf(tileNeed, sizeof tileNeed, "the tile sheet needs at least 32x%d (%d 32x32 tiles)",
+                  TILE_IMAGES * CELL_SIZE, TILE_IMAGES);
+    requireSize("tiles2.bmp", game.tileSheet,
+                game.tileSheet->w >= CELL_SIZE && game.tileSheet->h >= TILE_IMAGES * CELL_SIZE, tileNeed);
     game.font = loadImage("font.bmp");
     requireSize("font.bmp", game.font, fontHasCells(game.font), "the font needs at least one square cell");
     measureGlyphs();

@@ -19,14 +19,14 @@ namespace {
 
 const int BUFFER_BYTES = MAX_FIELD_BYTES + 1;
 
-// CELL_CHARACTERS by byte, -1 for the bytes that are none.
+// The cell kinds' codes by character, -1 for the bytes that are none.
 struct CellCodes {
     signed char code[256];
     constexpr CellCodes() : code()
     {
         for (signed char& c : code)
             c = -1;
-        for (const CellCharacter& cell : CELL_CHARACTERS)
+        for (const CellKind& cell : CELL_KINDS)
             code[static_cast<unsigned char>(cell.character)] = static_cast<signed char>(cell.code);
     }
 };
@@ -323,7 +323,7 @@ bool hasStartCell(const LevelFile& level)
 {
     const long cells = static_cast<long>(level.width) * level.height;
     for (long i = 0; i < cells; ++i)
-        if (level.tiles[i] == TILE_START)
+        if (cellRoles(level.tiles[i]) & ROLE_START)
             return true;
     return false;
 }
@@ -362,13 +362,16 @@ void installLevel(LevelFile& level)
     // gives its neighbours on the board, and the number of coins.
     game.coinCount = 0;
     for (int i = 0; i < cells; ++i) {
+        const unsigned roles = cellRoles(tiles[i]);
+        if (!roles)
+            continue;
         const int column = i % w;
         const int row = i / w;
-        if (tiles[i] == TILE_START) {
+        if (roles & ROLE_START) {
             game.startX = static_cast<float>(column * CELL_SIZE + CELL_SIZE / 2);
             game.startY = static_cast<float>(row * CELL_SIZE + CELL_SIZE / 2);
         }
-        if (tiles[i] == TILE_WALL) {
+        if (roles & ROLE_WALL) {
             const bool up = row > 0, down = row < h - 1;
             const bool left = column > 0, right = column < w - 1;
             if (up && left) mask[i - w - 1] |= WALL_SE;
@@ -380,7 +383,7 @@ void installLevel(LevelFile& level)
             if (down) mask[i + w] |= WALL_N;
             if (down && right) mask[i + w + 1] |= WALL_NW;
         }
-        if (tiles[i] == TILE_COIN)
+        if (roles & ROLE_COIN)
             ++game.coinCount;
     }
 
@@ -388,7 +391,7 @@ void installLevel(LevelFile& level)
     game.coins = new Coin[game.coinCount];
     game.coinCount = 0;
     for (int i = 0; i < cells; ++i) {
-        if (tiles[i] != TILE_COIN)
+        if (!(cellRoles(tiles[i]) & ROLE_COIN))
             continue;
         Coin& coin = game.coins[game.coinCount++];
         coin.x = static_cast<float>(i % w * CELL_SIZE + CELL_SIZE / 2);

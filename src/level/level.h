@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/cells.h"
 #include "../game/game.h"
 
 // Largest board the game accepts, in cells (2048 x 2048).
@@ -31,18 +32,8 @@ struct LevelFile {
     bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
 };
 
-// The cell characters of a level file, each with the TileCode it stands for.
-struct CellCharacter {
-    char character;
-    TileCode code;
-};
-constexpr CellCharacter CELL_CHARACTERS[] = {
-    {'.', TILE_VOID},       {'_', TILE_FLOOR},       {'S', TILE_START},   {'E', TILE_EXIT},
-    {'o', TILE_COIN},       {'<', TILE_PUSH_LEFT},   {'>', TILE_PUSH_RIGHT}, {'^', TILE_PUSH_UP},
-    {'v', TILE_PUSH_DOWN},  {'#', TILE_WALL},        {'=', TILE_SLIPPERY}, {'~', TILE_ROUGH},
-};
-
-// The TileCode of a cell character, or -1 for a byte that is no cell character.
+// The TileCode of a cell character (CELL_KINDS in cells.h), or -1 for a byte
+// that is no cell character.
 int cellCode(int byte);
 
 // Opens a level file for reading: only a regular file (or a link to one) of

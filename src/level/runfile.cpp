@@ -299,9 +299,7 @@ std::string runLevelProblem(const RunRecord& run)
     std::fclose(file);
     if (!read)
         return std::string("its level cannot be read: ") + error;
-    bool start = false;
-    for (long i = 0; i < static_cast<long>(level.width) * level.height; ++i)
-        start = start || level.tiles[i] == TILE_START;
+    const bool start = hasStartCell(level);
     freeLevel(level);
     return start ? "" : "its level has no start cell";
 }

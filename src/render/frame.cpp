@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../game/cells.h"
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../sim/ghost.h"
@@ -19,22 +20,14 @@ const Uint32 BALL_BODY = 0x003F9F;
 const Uint32 BALL_FAR_DOTS = 0x7F7FFF;
 const Uint32 BALL_NEAR_DOTS = 0xFFFFFF;
 
-// Tile image of each cell code; -1 leaves the cell to the background.
+// Tile image of each cell code, from the cell table; -1 leaves the cell to
+// the background.
 struct TileImages {
     signed char index[256];
     constexpr TileImages() : index()
     {
-        index[TILE_VOID] = -1;
-        index[TILE_START] = 2;
-        index[TILE_EXIT] = 1;
-        index[TILE_PUSH_LEFT] = 7;
-        index[TILE_PUSH_RIGHT] = 5;
-        index[TILE_PUSH_UP] = 4;
-        index[TILE_PUSH_DOWN] = 6;
-        index[TILE_WALL] = 3;
-        index[TILE_SLIPPERY] = 9;
-        index[TILE_ROUGH] = 8;
-        // Floor, the coin's floor and every other code show plain floor (0).
+        for (int code = 0; code < 256; ++code)
+            index[code] = cellKind(code).image;
     }
 };
 constexpr TileImages tileImages;

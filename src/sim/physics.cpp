@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "../game/cells.h"
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "cell.h"
@@ -34,6 +35,75 @@ long long exitBonus()
     if (secondsLeft < 0)
         secondsLeft = 0;
     return secondsLeft * 25 + 100;
+}
+
+// The cell's effect and floor rule as one number, so that one jump picks the
+// code for both.
+constexpr int stepRule(CellEffect effect, FloorRule floor)
+{
+    return effect * 3 + floor;
+}
+
+// The step's rule and push of each cell code, from the cell table.
+struct StepRules {
+    unsigned char rule[256];
+    float push[256];
+    constexpr StepRules() : rule(), push()
+    {
+        for (int code = 0; code < 256; ++code) {
+            const CellKind& kind = cellKind(code);
+            rule[code] = static_cast<unsigned char>(stepRule(kind.effect, kind.floor));
+            push[code] = kind.push;
+        }
+    }
+};
+constexpr StepRules STEP_RULES;
+static_assert(EFFECT_PUSH_Y == 4 && FLOOR_ROUGH == 2, "the step's switch names every pair");
+
+// What the cell does to the ball. A push adds its signed amount: x + (-a) is
+// exactly x - a.
+template <CellEffect effect>
+inline void applyEffect(float push, bool& fell, bool& finished)
+{
+    if (effect == EFFECT_HOLE) {
+        requestFall();
+        fell = true;
+    } else if (effect == EFFECT_EXIT) {
+        if (!fell) {
+            addScore(exitBonus());
+            requestFinish();
+        }
+        finished = true;
+    } else if (effect == EFFECT_PUSH_X) {
+        game.velX = game.velX + push;
+        game.driveX = game.driveX + push;
+    } else if (effect == EFFECT_PUSH_Y) {
+        game.velY = game.velY + push;
+        game.driveY = game.driveY + push;
+    }
+}
+
+// Velocity is pulled toward the drive, then the drive toward the new
+// velocity. Codes outside the cell table roll like plain floor.
+template <FloorRule floor>
+inline void applyFloor()
+{
+    if (floor == FLOOR_SLIPPERY) {
+        game.velX = (game.velX * 63.0f + game.driveX) * 0.015625f;
+        game.velY = (game.velY * 63.0f + game.driveY) * 0.015625f;
+        game.driveX = (game.velX + game.driveX * 63.0f) * 0.015625f;
+        game.driveY = (game.velY + game.driveY * 63.0f) * 0.015625f;
+    } else if (floor == FLOOR_ROUGH) {
+        game.velX = (game.velX * 0.95f + game.driveX) * 0.5f;
+        game.velY = (game.velY * 0.95f + game.driveY) * 0.5f;
+        game.driveX = (game.velX + game.driveX) * 0.5f;
+        game.driveY = (game.velY + game.driveY) * 0.5f;
+    } else {
+        game.velX = (game.velX * 0.99f * 7.0f + game.driveX) * 0.125f;
+        game.velY = (game.velY * 0.99f * 7.0f + game.driveY) * 0.125f;
+        game.driveX = (game.velX + game.driveX * 7.0f) * 0.125f;
+        game.driveY = (game.velY + game.driveY * 7.0f) * 0.125f;
+    }
 }
 
 // One step; true when it found the ball over the exit. `fell` says whether
@@ -73,56 +143,27 @@ bool runStep(bool& fell)
         game.driveY = game.driveY + ay * (1.0f / 32768.0f) * 0.1f;
     }
 
+    // What the cell does, then how the velocity follows the drive: one jump
+    // on the pair the cell table gives the code.
     bool finished = false;
-    switch (tile) {
-    case TILE_VOID:
-        requestFall();
-        fell = true;
+    switch (STEP_RULES.rule[tile]) {
+#define ROLLAWAY_RULE(effect, floor)                                                                                  \
+    case stepRule(effect, floor):                                                                                      \
+        applyEffect<effect>(STEP_RULES.push[tile], fell, finished);                                                    \
+        applyFloor<floor>();                                                                                           \
         break;
-    case TILE_EXIT:
-        if (!fell) {
-            addScore(exitBonus());
-            requestFinish();
-        }
-        finished = true;
-        break;
-    case TILE_PUSH_LEFT:
-        game.velX = game.velX - 0.04f;
-        game.driveX = game.driveX - 0.04f;
-        break;
-    case TILE_PUSH_RIGHT:
-        game.velX = game.velX + 0.04f;
-        game.driveX = game.driveX + 0.04f;
-        break;
-    case TILE_PUSH_UP:
-        game.velY = game.velY - 0.04f;
-        game.driveY = game.driveY - 0.04f;
-        break;
-    case TILE_PUSH_DOWN:
-        game.velY = game.velY + 0.04f;
-        game.driveY = game.driveY + 0.04f;
-        break;
+#define ROLLAWAY_RULES(effect)                                                                                         \
+    ROLLAWAY_RULE(effect, FLOOR_PLAIN) ROLLAWAY_RULE(effect, FLOOR_SLIPPERY) ROLLAWAY_RULE(effect, FLOOR_ROUGH)
+        ROLLAWAY_RULES(EFFECT_NONE)
+        ROLLAWAY_RULES(EFFECT_HOLE)
+        ROLLAWAY_RULES(EFFECT_EXIT)
+        ROLLAWAY_RULES(EFFECT_PUSH_X)
+        ROLLAWAY_RULES(EFFECT_PUSH_Y)
+#undef ROLLAWAY_RULES
+#undef ROLLAWAY_RULE
     default:
-        break;
-    }
-
-    // Velocity is pulled toward the drive, then the drive toward the new
-    // velocity. Codes outside the cell table roll like plain floor.
-    if (tile == TILE_SLIPPERY) {
-        game.velX = (game.velX * 63.0f + game.driveX) * 0.015625f;
-        game.velY = (game.velY * 63.0f + game.driveY) * 0.015625f;
-        game.driveX = (game.velX + game.driveX * 63.0f) * 0.015625f;
-        game.driveY = (game.velY + game.driveY * 63.0f) * 0.015625f;
-    } else if (tile == TILE_ROUGH) {
-        game.velX = (game.velX * 0.95f + game.driveX) * 0.5f;
-        game.velY = (game.velY * 0.95f + game.driveY) * 0.5f;
-        game.driveX = (game.velX + game.driveX) * 0.5f;
-        game.driveY = (game.velY + game.driveY) * 0.5f;
-    } else {
-        game.velX = (game.velX * 0.99f * 7.0f + game.driveX) * 0.125f;
-        game.velY = (game.velY * 0.99f * 7.0f + game.driveY) * 0.125f;
-        game.driveX = (game.velX + game.driveX * 7.0f) * 0.125f;
-        game.driveY = (game.velY + game.driveY * 7.0f) * 0.125f;
+        // STEP_RULES holds no other pair.
+        __builtin_unreachable();
     }
 
     game.ballX = game.ballX + game.velX;
