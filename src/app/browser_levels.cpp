@@ -209,29 +209,27 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayLevelBytes()
 }
 
 // For the page's records and the level editor. Shipped level n's file (at
-// the root, whichever level is in play): its size, or -1 when there is none; its bytes then at rollawayLevelBytes, its title at
-// rollawayPlayedTitle.
+// the root, whichever level is in play): its size, or -1 when there is none;
+// its bytes then at rollawayLevelBytes, its title at rollawayPlayedTitle.
 EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
 {
     char name[32];
     std::snprintf(name, sizeof name, "/level%d.txt", n);
-    levelBytes.clear();
     checkedTitle.clear();
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return -1;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        levelBytes.push_back(static_cast<unsigned char>(c));
-    std::rewind(file);
-    LevelFile level;
-    const char* error = nullptr;
-    if (readLevel(file, name + 1, level, &error)) {
-        checkedTitle = level.title;
-        freeLevel(level);
+    const int size = readWhole(name);
+    if (size <= 0)
+        return size;
+    // The title as the game reads it, from the bytes just read.
+    if (std::FILE* file = fmemopen(levelBytes.data(), levelBytes.size(), "rb")) {
+        LevelFile level;
+        const char* error = nullptr;
+        if (readLevel(file, name + 1, level, &error)) {
+            checkedTitle = level.title;
+            freeLevel(level);
+        }
+        std::fclose(file);
     }
-    std::fclose(file);
-    return static_cast<int>(levelBytes.size());
+    return size;
 }
 
 // Shipped level n from its Get ready, at once.

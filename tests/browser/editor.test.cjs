@@ -16,7 +16,7 @@ const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { results, check, serve } = require('./common.cjs');
+const { results, check, serve, waitFor, mustWaitFor } = require('./common.cjs');
 
 const [webDir, levelcheck, dataDir, outDir, chromiumPath] = process.argv.slice(2).map((a, i) => (i < 4 && a ? path.resolve(a) : a));
 if (!chromiumPath) {
@@ -37,21 +37,6 @@ function levelcheckSays(text) {
     const run = spawnSync(levelcheck, ['--quiet', '--font', path.join(dataDir, 'font.bmp'), 'level0.txt'],
                           { cwd: dir, encoding: 'utf8' });
     return run.stdout.split('\n').filter(line => line !== '');
-}
-
-async function waitFor(page, what, fn, arg, timeout = 10000) {
-    try {
-        await page.waitForFunction(fn, arg, { timeout });
-        return true;
-    } catch (error) {
-        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
-        return false;
-    }
-}
-
-async function mustWaitFor(page, what, fn, arg, timeout = 10000) {
-    if (!await waitFor(page, what, fn, arg, timeout))
-        throw new Error(`gave up waiting for ${what}`);
 }
 
 function watchErrors(page, errors) {

@@ -14,7 +14,8 @@
 const { chromium } = require('playwright-core');
 const fs = require('fs');
 const path = require('path');
-const { results, check, serve } = require('./common.cjs');
+const common = require('./common.cjs');
+const { results, check, serve } = common;
 
 const [webDir, outDir, chromiumPath] = process.argv.slice(2);
 if (!chromiumPath) {
@@ -23,20 +24,9 @@ if (!chromiumPath) {
 }
 const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
 
-async function waitFor(page, what, fn, arg, timeout = 15000) {
-    try {
-        await page.waitForFunction(fn, arg, { timeout });
-        return true;
-    } catch (error) {
-        console.log(`waited ${timeout} ms for ${what}: ${error.message.split('\n')[0]}`);
-        return false;
-    }
-}
-
-async function mustWaitFor(page, what, fn, arg, timeout = 15000) {
-    if (!await waitFor(page, what, fn, arg, timeout))
-        throw new Error(`gave up waiting for ${what}`);
-}
+// The shared waits, with this test's longer bound.
+const waitFor = (page, what, fn, arg, timeout = 15000) => common.waitFor(page, what, fn, arg, timeout);
+const mustWaitFor = (page, what, fn, arg, timeout = 15000) => common.mustWaitFor(page, what, fn, arg, timeout);
 
 // The page loaded and its Levels list filled in.
 const listReady = page => mustWaitFor(page, 'the Levels list',
