@@ -189,7 +189,7 @@ TEST_F(Font, CharactersAreSetEdgeToEdgeEachOverTheLastShadow)
 }
 
 // Texts that must draw just what another text draws.
-TEST_F(Font, PenAdvance)
+TEST_F(Font, SpacesMoveHalfAGlyphAndCodesWithoutAGlyphNeitherDrawNorMove)
 {
     struct Case {
         int w;

@@ -358,7 +358,7 @@ TEST_F(Frame, DotsTurnByTheFramesRoll)
     }
 }
 
-TEST_F(Frame, TimedRequestsAndOneTimeReading)
+TEST_F(Frame, EachTimedPhaseAsksForTheNextOnceItsTimeIsUpReadingTheClockOnce)
 {
     struct Case {
         Phase phase;

@@ -521,7 +521,7 @@ TEST_F(Physics, CoinsAreTakenInTheStepThatReachesThem)
 // one step per call, stopping each frame after a step over the exit. Any change to the order of the float operations, the
 // constants, the step timing or the collisions changes it; if a change to the
 // rules is meant, check the new path before recording the new value.
-TEST_F(Physics, TrajectoryChecksumIsStable)
+TEST_F(Physics, RandomSteeringOverUnevenFramesFollowsTheRecordedPath)
 {
     board({
         "############",

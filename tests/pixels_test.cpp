@@ -65,7 +65,7 @@ int channel(Uint32 pixel, int shift)
 
 } // namespace
 
-TEST(Blends, KnownValues)
+TEST(Blends, EachGivesItsValueEitherWayRoundWithTheTopByteClear)
 {
     struct Case {
         Uint32 (*blend)(Uint32, Uint32);

@@ -70,7 +70,7 @@ protected:
 
 } // namespace
 
-TEST_F(Tunnel, TableEntries)
+TEST_F(Tunnel, AngleDepthAndShadeAtKnownPixels)
 {
     struct Case {
         int x, y;

@@ -69,13 +69,16 @@ struct Game {
     int coinCount;
     int coinsTaken;
     Coin* coins;
-    // Clocks: simClock is the time the physics has reached, written only by
-    // the physics step and by entering play (and reset by the level load);
-    // levelStartTime is when the level's clock started.
+    // Clocks: simClock is the time the physics has reached, moved on 10 ms by
+    // each physics step and set by the level load and by entering play;
+    // levelStartTime is when the level's clock started. A pause moves both
+    // on by the time away, so a level's clock stops while paused.
     int simClock;
     int levelStartTime;
-    // Which level file is played: moved on by the phase machine, set back to
-    // 0 by the level load when a file is missing.
+    // Which level file is played: chosen by the platform before the first
+    // frame (and by the page's level list), moved on by the phase machine
+    // after a finish (a restart sets it one back first), and set back to 0
+    // by the level load when a file is missing.
     int levelNumber;
     // Ball: placed by the level load, moved by the physics and the walls.
     float ballX;
@@ -87,7 +90,9 @@ struct Game {
     float driveX;
     float driveY;
     float rollDistance;  // summed by the physics, spent by each drawn frame
-    // Input: the held directions, written by the event handler and the load.
+    // Input: the held directions, 1 or 0, set by the controls (input.h) as
+    // keys and buttons go down and up, cleared and taken afresh from what is
+    // held by the level load, and cleared by a page that loses its controls.
     int keyLeft;
     int keyRight;
     int keyUp;
@@ -110,8 +115,9 @@ struct Game {
     // Ball dots: made at start-up, turned by every drawn ball.
     float* ballDotsRest;
     float* ballDots;
-    // Phase: nextPhase is a request anyone may write; phase and
-    // phaseStartTime are written only by the phase machine.
+    // Phase: nextPhase is a request anyone may write; phase is written only
+    // by the phase machine, and phaseStartTime by it and by the end of a
+    // pause, which moves it on by the time away.
     Phase nextPhase;
     Phase phase;
     int phaseStartTime;
@@ -119,7 +125,8 @@ struct Game {
 
 extern Game game;
 
-// Applies any requested phase change, then draws one frame (phases 1 to 5).
+// Applies the requested phase changes, one after another, then runs one
+// frame (drawFrame) once a level is on: Get ready to Finished.
 void advanceFrame();
 // Applies one requested phase change; called only by advanceFrame.
 void enterPhase();
