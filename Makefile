@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .DEFAULT_GOAL := build
-.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench bench-web web serve test-web test-arm
+.PHONY: play build test test-build deps deps-play clean fuzz fuzz-build bench bench-web web serve test-web test-arm format-check format
 
 # Building and playing need only the compiler, CMake, pkg-config and SDL;
 # the tests, benchmarks and end-to-end checks need the rest.
@@ -43,6 +43,14 @@ ARCH ?= armel
 
 test-arm:
 	JOBS=$(JOBS) ./scripts/cross-arm $(ARCH)
+
+# The C++ sources laid out as .clang-format says (CI checks it); `make
+# format` lays them out so.
+format-check: deps
+	./scripts/format-check
+
+format: deps
+	./scripts/format-check --fix
 
 # The fuzzers (clang, libFuzzer, ASan, UBSan) of the level, records and run
 # readers. `make fuzz SECONDS=N` runs each for N seconds (default 60) from its
