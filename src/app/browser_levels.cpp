@@ -64,11 +64,11 @@ bool playable(const char* path)
 {
     LevelFile level;
     std::string problem;
-    if (!readPlayableLevel(path, path, path, level, &problem))
-        return false;
-    checkedTitle = level.title;
+    const bool plays = readPlayableLevel(path, path, path, level, &problem);
+    if (plays)
+        checkedTitle = level.title;
     freeLevel(level);
-    return true;
+    return plays;
 }
 
 // The whole file into levelBytes: its size, or -1.

@@ -437,17 +437,11 @@ private:
                    "\"@TIME@TITLE@\"");
             return;
         }
-        if (time.to - time.from > MAX_FIELD_BYTES)
-            report(true, time.from,
-                   "the time-limit field is " + std::to_string(time.to - time.from) + " bytes long, more than " +
-                       std::to_string(MAX_FIELD_BYTES));
+        checkFieldLength(time, "the time-limit field");
         checkTimeLimit();
         if (title.from < 0)
             return;
-        if (title.to - title.from > MAX_FIELD_BYTES)
-            report(true, title.from,
-                   "the title is " + std::to_string(title.to - title.from) + " bytes long, more than " +
-                       std::to_string(MAX_FIELD_BYTES));
+        checkFieldLength(title, "the title");
         for (long i = title.from; i < title.to; ++i)
             if (bytes[i] < 0x20 || bytes[i] == 0x7F) {
                 std::string what = bytes[i] == '\n' || bytes[i] == '\r' ? "a line end" : showByte(bytes[i]);
@@ -457,6 +451,15 @@ private:
                 break;
             }
         checkStatusWidth();
+    }
+
+    // The game cuts a longer field.
+    void checkFieldLength(ByteSpan field, const char* what)
+    {
+        if (field.to - field.from > MAX_FIELD_BYTES)
+            report(true, field.from,
+                   std::string(what) + " is " + std::to_string(field.to - field.from) + " bytes long, more than " +
+                       std::to_string(MAX_FIELD_BYTES));
     }
 
     // The game reads the field's first bytes with strtol: blanks and a sign,

@@ -18,6 +18,19 @@ std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cell
     return offsets;
 }
 
+namespace {
+
+// The first "@" at or after `from`, or the file's size when there is none.
+long nextAt(const std::vector<unsigned char>& bytes, long from)
+{
+    const long size = static_cast<long>(bytes.size());
+    while (from < size && bytes[from] != '@')
+        ++from;
+    return from;
+}
+
+} // namespace
+
 LevelFileView::~LevelFileView()
 {
     freeLevel(level_);
@@ -64,11 +77,7 @@ bool LevelFileView::read(const std::vector<unsigned char>& bytes, const char* na
     boardEnd_ = size;
     if (i < size) {
         rowEnd_ = bytes[i];
-        for (long j = i + 1; j < size; ++j)
-            if (bytes[j] == '@') {
-                boardEnd_ = j;
-                break;
-            }
+        boardEnd_ = nextAt(bytes, i + 1);
     }
     long rowStart = 0;
     if (rowEnd_ >= 0)
@@ -91,21 +100,12 @@ bool LevelFileView::read(const std::vector<unsigned char>& bytes, const char* na
     long index = 0, pos = 0;
     for (; index < cells && pos < size; ++pos)
         index += bytes[pos] > 0x20;
-    while (pos < size && bytes[pos] != '@')
-        ++pos;
-    if (pos >= size)
-        return true;
-    time_.from = ++pos;
-    while (pos < size && bytes[pos] != '@')
-        ++pos;
-    time_.to = pos;
-    if (pos >= size)
-        return true;
-    title_.from = ++pos;
-    while (pos < size && bytes[pos] != '@')
-        ++pos;
-    title_.to = pos;
-    titleClosed_ = pos < size;
+    pos = nextAt(bytes, pos);
+    if (pos < size)
+        time_ = {pos + 1, nextAt(bytes, pos + 1)};
+    if (time_.to >= 0 && time_.to < size)
+        title_ = {time_.to + 1, nextAt(bytes, time_.to + 1)};
+    titleClosed_ = title_.to >= 0 && title_.to < size;
     return true;
 }
 
