@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "level/level.h"
+#include "level/levelcheck.h"
 #include "render/ball.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -184,8 +187,26 @@ bool installFrom(std::FILE* file)
     return true;
 }
 
+// levelcheck's checking of the same bytes, as the page runs it on a
+// stranger's file, in the game's font: it ends with its count of problems
+// and a status it documents.
+void checkAsLevelcheckDoes(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<unsigned char> bytes(data, data + size);
+    LevelCheckOptions options;
+    options.font = gameFontMetrics();
+    std::string out;
+    const int status = checkLevelBytes(bytes, "stranger.txt", options, &out);
+    if (status != 0 && status != LEVELCHECK_ERRORS)
+        fail("levelcheck gave an undocumented status");
+    if (out.compare(0, 13, "stranger.txt:") != 0 || out.find(" error") == std::string::npos)
+        fail("levelcheck printed no count of its problems");
+}
+
 void playOnce(const std::uint8_t* data, std::size_t size)
 {
+    checkAsLevelcheckDoes(data, size);
+
     // FNV-1a over the bytes seeds everything the file itself does not give.
     std::uint64_t hash = 1469598103934665603ull;
     for (std::size_t i = 0; i < size; ++i)

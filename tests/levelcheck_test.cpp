@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "SDL.h"
 
+#include "level/levelcheck.h"
+#include "render/font.h"
+#include "render_helpers.h"
 #include "tool_run.h"
 
 namespace {
@@ -311,6 +315,56 @@ TEST_F(LevelCheck, StatusIsTheWorstOfAllFiles)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run("--quiet " + c.files).status, c.status) << c.files;
+}
+
+} // namespace
+
+namespace {
+
+// The screen as text leaves it: the game's title line over a plain ground.
+std::vector<Uint32> drawnTitleLine()
+{
+    SDL_FillRect(game.screen, nullptr, 0x203040);
+    drawText(5, 5, "'Wide', time limit:30s");
+    const Uint32* pixels = static_cast<const Uint32*>(game.screen->pixels);
+    return std::vector<Uint32>(pixels, pixels + game.screen->h * game.screen->pitch / 4);
+}
+
+// The page checks a level with the game's own font as the game measured it:
+// the status line's width comes out as levelcheck's with that font file,
+// and the game's font, its glyph metrics and its text stay as they were.
+TEST_F(LevelCheck, CheckingWithTheGamesFontLeavesItAsItWas)
+{
+    const std::string fontFile = ROLLAWAY_SOURCE_DIR "/data/font.bmp";
+    game.screen = makeSurface(FRAME_W, FRAME_H);
+    ASSERT_NE(game.screen, nullptr);
+    SDL_Surface* bmp = SDL_LoadBMP(fontFile.c_str());
+    ASSERT_NE(bmp, nullptr);
+    game.font = SDL_ConvertSurface(bmp, game.screen->format, SDL_SWSURFACE);
+    SDL_FreeSurface(bmp);
+    ASSERT_NE(game.font, nullptr);
+    measureGlyphs();
+    SDL_Surface* const font = game.font;
+    const std::vector<int> left(game.glyphLeft, game.glyphLeft + 256);
+    const std::vector<int> width(game.glyphWidth, game.glyphWidth + 256);
+    const std::vector<Uint32> before = drawnTitleLine();
+
+    const std::string path = write("wide.txt", "#SE#\n@30@" + std::string(70, 'W') + "@\n");
+    LevelCheckOptions options;
+    options.quiet = true;
+    options.font = gameFontMetrics();
+    std::string out;
+    EXPECT_EQ(checkLevelFile(path.c_str(), options, &out), 0);
+    EXPECT_NE(out.find("pixels past the right edge of the screen"), std::string::npos) << out;
+    EXPECT_EQ(out, run("--quiet --font '" + fontFile + "' '" + path + "'").output);
+
+    EXPECT_EQ(game.font, font);
+    EXPECT_EQ(std::vector<int>(game.glyphLeft, game.glyphLeft + 256), left);
+    EXPECT_EQ(std::vector<int>(game.glyphWidth, game.glyphWidth + 256), width);
+    EXPECT_TRUE(drawnTitleLine() == before) << "the title line is drawn otherwise after a check";
+    SDL_FreeSurface(game.font);
+    SDL_FreeSurface(game.screen);
+    game = Game();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "level/level.h"
+#include "level/levelfile.h"
 #include "level/playable.h"
 #include "level/runfile.h"
 #include "sim/physics.h"
@@ -199,8 +200,8 @@ float fieldAt(const std::vector<float>& field, float x, float y)
 std::vector<int> wantedCoin;
 // The level file, for the places of what it reports.
 const char* levelPath = "";
-std::vector<long> cellOffset;
 std::vector<unsigned char> levelBytes;
+LevelFileView levelFile;
 std::vector<std::vector<float>> distanceToCoin;
 const int MAX_COINS = 256;
 const float COIN_WEIGHT = 100000;
@@ -241,7 +242,7 @@ void buildDistanceFields(bool coins)
         if (fieldAt(field, game.ballX, game.ballY) >= FAR) {
             const int cell = static_cast<int>(game.coins[k].y) / 32 * game.levelWidth +
                              static_cast<int>(game.coins[k].x) / 32;
-            const FilePlace place = placeOfByte(levelBytes, cellOffset[cell]);
+            const FilePlace place = levelFile.place(levelFile.cells()[cell]);
             std::fprintf(stderr, "levelsolve: %s:%d:%d: this coin cannot be reached from the start; left out\n",
                          levelPath, place.line, place.column);
             continue;
@@ -414,16 +415,13 @@ std::string plainTitle(const char* title)
 bool writeRun(const char* runPath, const char* path, const std::vector<int>& choices, int every)
 {
     const std::string bytes(levelBytes.begin(), levelBytes.end());
-    std::FILE* file = openLevelBytes(bytes);
-    LevelFile level;
+    LevelFileView view;
     const char* error = "";
-    if (!file || !readLevel(file, baseName(path).c_str(), level, &error)) {
-        if (file)
-            std::fclose(file);
+    if (!view.read(levelBytes, baseName(path).c_str(), &error)) {
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, error);
         return false;
     }
-    std::fclose(file);
+    LevelFile level = view.takeLevel();
     game = Game();
     installLevel(level);
     setRecording(true);
@@ -524,24 +522,21 @@ int main(int argc, char** argv)
             std::fclose(file);
         return BAD_USE;
     }
-    LevelFile level;
-    const char* error = "";
-    bool ok = readLevel(file, path, level, &error);
-    const bool unreadable = !ok && std::ferror(file);
     std::fclose(file);
-    if (!ok) {
+    // Its bytes read whole, what follows reads them as the game does.
+    const char* error = "";
+    if (!levelFile.read(levelBytes, path, &error)) {
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, error);
-        return unreadable ? BAD_USE : NO_WAY;
+        return NO_WAY;
     }
     // Without a start the ball would be off the board, and every search
     // below would report only what follows from that.
-    if (!hasStartCell(level)) {
+    if (levelFile.startCount() == 0) {
         std::fprintf(stderr, "levelsolve: %s: %s\n", path, NO_START_TEXT);
-        freeLevel(level);
         return NO_WAY;
     }
     levelPath = path;
-    cellOffset = cellOffsets(levelBytes, static_cast<long>(level.width) * level.height);
+    LevelFile level = levelFile.takeLevel();
     game = Game();
     tickSource = frozenTicks;
     installLevel(level);

@@ -1,8 +1,20 @@
-// levelcheck's own checking, built into the page, so that the problems it
-// lists for an opened or linked level are levelcheck's very words.
-// The page checks one level at a time and names its font: what levelcheck
-// has for a set of files (a gap in their numbers, the font beside each) is
-// left out, which keeps the page small.
-#define LEVELCHECK_ONE_FILE
-#define main levelcheckMain
-#include "../../tools/levelcheck.cpp"
+#include "browser_levelcheck.h"
+
+#include <cstdio>
+#include <string>
+
+#include "../level/levelcheck.h"
+
+void printLevelCheck(const char* path)
+{
+    // The page checks one level at a time: what levelcheck says of a set of
+    // files (a gap in their numbers) has no place here. The status line is
+    // measured in the font the game shows it in, as the game measured it.
+    LevelCheckOptions options;
+    options.quiet = true;
+    options.font = gameFontMetrics();
+    std::string out;
+    checkLevelFile(path, options, &out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}

@@ -17,9 +17,9 @@
 
 #include "../game/game.h"
 #include "../level/level.h"
+#include "../level/levelfile.h"
 #include "../level/playable.h"
-
-int levelcheckMain(int argc, char** argv);
+#include "browser_levelcheck.h"
 
 namespace {
 
@@ -64,26 +64,25 @@ bool playable(const char* path)
 {
     LevelFile level;
     std::string problem;
-    if (!readPlayableLevel(path, path, path, level, &problem))
-        return false;
-    checkedTitle = level.title;
+    const bool plays = readPlayableLevel(path, path, path, level, &problem);
+    if (plays)
+        checkedTitle = level.title;
     freeLevel(level);
-    return true;
+    return plays;
 }
 
 // The whole file into levelBytes: its size, or -1.
 int readWhole(const char* name)
 {
     levelBytes.clear();
-    std::FILE* file = std::fopen(name, "rb");
+    std::string why;
+    bool refused = false;
+    std::FILE* file = openLevelFile(name, &why, &refused);
     if (!file)
         return -1;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        levelBytes.push_back(static_cast<unsigned char>(c));
-    const bool failed = std::ferror(file) != 0;
+    const bool read = readLevelBytes(file, levelBytes, &why);
     std::fclose(file);
-    return failed ? -1 : static_cast<int>(levelBytes.size());
+    return read ? static_cast<int>(levelBytes.size()) : -1;
 }
 
 // Writes the bytes into the check folder under the name `checked` and runs
@@ -94,13 +93,7 @@ bool checkInFolder(const unsigned char* bytes, int size, std::string& checked)
     mkdir(CHECK_FOLDER, 0755);
     if (chdir(CHECK_FOLDER) != 0 || !writeFile(checked.c_str(), bytes, size))
         return false;
-    // The font the game shows its status line in, for levelcheck's width
-    // check; the name after "--", as it may begin with "-".
-    char program[] = "levelcheck", quiet[] = "--quiet", font[] = "--font", fontPath[] = "/font.bmp";
-    char files[] = "--";
-    char* argv[] = {program, quiet, font, fontPath, files, &checked[0], nullptr};
-    levelcheckMain(6, argv);
-    std::fflush(stdout);
+    printLevelCheck(checked.c_str());
     return true;
 }
 
@@ -220,15 +213,10 @@ EMSCRIPTEN_KEEPALIVE int rollawayReadShippedLevel(int n)
     if (size <= 0)
         return size;
     // The title as the game reads it, from the bytes just read.
-    if (std::FILE* file = fmemopen(levelBytes.data(), levelBytes.size(), "rb")) {
-        LevelFile level;
-        const char* error = nullptr;
-        if (readLevel(file, name + 1, level, &error)) {
-            checkedTitle = level.title;
-            freeLevel(level);
-        }
-        std::fclose(file);
-    }
+    LevelFileView view;
+    const char* error = nullptr;
+    if (view.read(levelBytes, name + 1, &error))
+        checkedTitle = view.level().title;
     return size;
 }
 

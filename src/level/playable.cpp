@@ -1,38 +1,13 @@
 #include "playable.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "../game/game.h"
 #include "level.h"
+#include "levelfile.h"
 
 const char* const NO_START_TEXT = "no start cell 'S': the ball has no place to start";
-
-FilePlace placeOfByte(const std::vector<unsigned char>& bytes, long offset)
-{
-    FilePlace place{1, 1};
-    const long size = static_cast<long>(bytes.size());
-    for (long i = 0; i < offset && i < size; ++i) {
-        const bool ends = bytes[i] == '\n' || (bytes[i] == '\r' && !(i + 1 < size && bytes[i + 1] == '\n'));
-        if (ends) {
-            ++place.line;
-            place.column = 1;
-        } else {
-            ++place.column;
-        }
-    }
-    return place;
-}
-
-std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cells)
-{
-    // The game fills the cells from the bytes above a blank, in file order.
-    std::vector<long> offsets(static_cast<size_t>(cells), -1);
-    long index = 0;
-    for (long pos = 0; index < cells && pos < static_cast<long>(bytes.size()); ++pos)
-        if (bytes[pos] > 0x20)
-            offsets[index++] = pos;
-    return offsets;
-}
 
 std::string cannotReadFileText(const std::string& why)
 {
@@ -60,22 +35,25 @@ bool readPlayableLevel(const char* path, const char* shown, const char* title, L
         *brief = "cannot read the file";
         return false;
     }
-    const char* reason = "";
-    const bool read = readLevel(file, title, level, &reason);
-    if (read && bytes)
-        readBackLevelBytes(file, *bytes);
+    std::vector<unsigned char> read;
+    const bool whole = readLevelBytes(file, read, &why);
     std::fclose(file);
-    if (!read) {
+    // Bytes that cannot be read are a board the game cannot read.
+    const char* reason = why.c_str();
+    LevelFileView view;
+    if (!whole || !view.read(read, title, &reason)) {
         *problem = front + ":1:1: error: " + cannotReadBoardText(reason);
         *brief = "cannot read the board";
         return false;
     }
-    if (!hasStartCell(level)) {
-        freeLevel(level);
+    if (view.startCount() == 0) {
         *problem = front + ": error: " + NO_START_TEXT;
         *brief = "no start cell 'S'";
         return false;
     }
+    level = view.takeLevel();
+    if (bytes)
+        bytes->assign(read.begin(), read.end());
     return true;
 }
 

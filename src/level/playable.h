@@ -1,28 +1,12 @@
-// Whether the game can play a level file, in the words levelcheck uses, and
-// where a board cell lies in its file: shared by the game's own check of a
-// level file it is given and by the level tools.
+// Whether the game can play a level file, in the words levelcheck uses:
+// shared by the game's own check of a level file it is given and by the
+// level tools.
 #ifndef ROLLAWAY_PLAYABLE_H
 #define ROLLAWAY_PLAYABLE_H
 
 #include <string>
-#include <vector>
 
 #include "level.h"
-
-// A place in a file: line and column, both counted from 1, a tab or any
-// other byte one column.
-struct FilePlace {
-    int line;
-    int column;
-};
-
-// The place of byte `offset` (up to bytes.size()). A line end belongs to the
-// line it ends; "\r\n" is one line end.
-FilePlace placeOfByte(const std::vector<unsigned char>& bytes, long offset);
-
-// The byte offset of each of the `cells` board cells the game fills from the
-// file, in board order; -1 for the cells the file leaves unset.
-std::vector<long> cellOffsets(const std::vector<unsigned char>& bytes, long cells);
 
 // What is wrong, in levelcheck's words (without its "FILE: error: " front).
 std::string cannotReadFileText(const std::string& why);

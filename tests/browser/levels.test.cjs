@@ -35,6 +35,8 @@ const NO_EXIT = '#######\n#S_o__#\n#######\n@20@Nowhere to go@\n';
 const NO_START = '#######\n#__o_E#\n#######\n@20@No start@\n';
 // An empty first line: the board has no cells, and the game cannot read it.
 const NO_BOARD = '\n#S__E#\n@10@No board@\n';
+// A title too wide for the status line: the page measures it in the game's own font.
+const WIDE_TITLE = '#######\n#S___E#\n#######\n@20@A title far too wide for the status line of the screen@\n';
 
 const linkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64url');
 // As Python's urlsafe_b64encode writes it: with "=" padding.
@@ -270,6 +272,7 @@ async function linkTable(context, origin, shipped) {
         { name: 'no board', hash: linkOf(NO_BOARD), says: 'cannot play', listed: NO_BOARD },
         { name: 'exactly 64 KB', hash: linkOf(padded(65536)), plays: 'Shared corridor', listed: padded(65536) },
         { name: 'no exit', hash: linkOf(NO_EXIT), plays: 'Nowhere to go', listed: NO_EXIT },
+        { name: 'a title too wide', hash: linkOf(WIDE_TITLE), plays: 'A title far', listed: WIDE_TITLE },
         { name: '"==" padding', hash: paddedLinkOf(TWO_PADS), plays: 'Shared corridor', listed: TWO_PADS },
         { name: '"=" padding', hash: paddedLinkOf(ONE_PAD), plays: 'Shared corridor', listed: ONE_PAD },
         { name: 'its padding escaped as %3D', hash: paddedLinkOf(TWO_PADS).replace(/=/g, '%3D').replace('#level%3D', '#level='),
