@@ -11,6 +11,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
@@ -94,13 +95,13 @@ void startBrowserRuns()
 
 bool takeBrowserRunEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_g) {
+    const Action action = actionOfEvent(event);
+    if (action == ACTION_GHOST) {
         showGhost(!ghostShown());
         return true;
     }
     // A replay has no next level.
-    return replaying && event.type == SDL_KEYUP &&
-           (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE);
+    return replaying && action == ACTION_NEXT_LEVEL;
 }
 
 extern "C" {

@@ -10,6 +10,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
@@ -266,13 +267,11 @@ bool afterRunsPass()
 
 bool takeRunEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_g) {
+    const Action action = actionOfEvent(event);
+    if (action == ACTION_GHOST) {
         showGhost(!ghostShown());
         return true;
     }
-    if (!replaying)
-        return false;
-    if (event.type == SDL_KEYUP)
-        return event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE;
-    return event.type == SDL_JOYBUTTONUP && event.jbutton.button == 8;
+    // A replay has no next level.
+    return replaying && action == ACTION_NEXT_LEVEL;
 }
