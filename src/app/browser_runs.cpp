@@ -11,13 +11,13 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../game/input.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
 #include "../sim/ghost.h"
 #include "../sim/steps.h"
 #include "browser_runs.h"
+#include "startup.h"
 
 namespace {
 
@@ -95,13 +95,7 @@ void startBrowserRuns()
 
 bool takeBrowserRunEvent(const SDL_Event& event)
 {
-    const Action action = actionOfEvent(event);
-    if (action == ACTION_GHOST) {
-        showGhost(!ghostShown());
-        return true;
-    }
-    // A replay has no next level.
-    return replaying && action == ACTION_NEXT_LEVEL;
+    return takeRunControl(event, replaying);
 }
 
 extern "C" {

@@ -247,12 +247,14 @@ bool takeWindowEvent(const SDL_Event& event)
         swallowingRelease = false;
         return true;
     }
-    if (actionOfEvent(event) != ACTION_FULLSCREEN)
+    const Control* control = controlOfEvent(event);
+    if (!control || control->action != ACTION_FULLSCREEN)
         return false;
     // Only a key with an action of its own on release needs it swallowed.
-    const SDLKey key = event.key.keysym.sym;
-    swallowingRelease = controlOfKey(key, KMOD_NONE, false) != nullptr;
-    releaseSwallowed = key;
+    if (control->source == FROM_KEY) {
+        releaseSwallowed = event.key.keysym.sym;
+        swallowingRelease = controlOfKey(releaseSwallowed, KMOD_NONE, false) != nullptr;
+    }
     toggleFullscreen();
     return true;
 }

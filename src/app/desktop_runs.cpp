@@ -10,7 +10,6 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../game/input.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
@@ -18,6 +17,7 @@
 #include "../sim/steps.h"
 #include "desktop_options.h"
 #include "desktop_savefile.h"
+#include "startup.h"
 
 namespace {
 
@@ -267,11 +267,5 @@ bool afterRunsPass()
 
 bool takeRunEvent(const SDL_Event& event)
 {
-    const Action action = actionOfEvent(event);
-    if (action == ACTION_GHOST) {
-        showGhost(!ghostShown());
-        return true;
-    }
-    // A replay has no next level.
-    return replaying && action == ACTION_NEXT_LEVEL;
+    return takeRunControl(event, replaying);
 }

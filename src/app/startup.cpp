@@ -10,6 +10,7 @@
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
+#include "../sim/ghost.h"
 #include "pause.h"
 #include "platform.h"
 
@@ -159,6 +160,17 @@ int runGame(int argc, char** argv)
     loadAssets();
     runMainLoop();
     return 0;
+}
+
+bool takeRunControl(const SDL_Event& event, bool replaying)
+{
+    const Action action = actionOfEvent(event);
+    if (action == ACTION_GHOST) {
+        showGhost(!ghostShown());
+        return true;
+    }
+    // A replay has no next level.
+    return replaying && action == ACTION_NEXT_LEVEL;
 }
 
 bool takeEvent(const SDL_Event& event)

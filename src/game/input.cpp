@@ -116,7 +116,9 @@ const Control* controlOfEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        return controlOfKey(event.key.keysym.sym, event.key.keysym.mod, event.type == SDL_KEYDOWN);
+        // The browser's SDL keeps the modifier keys in a plain number.
+        return controlOfKey(event.key.keysym.sym, static_cast<SDLMod>(event.key.keysym.mod),
+                            event.type == SDL_KEYDOWN);
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
         return controlOfButton(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
