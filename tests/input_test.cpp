@@ -1,8 +1,9 @@
 // The controls as the player uses them: every key and joystick button goes
-// through the game's own event handling (the platform's first, as the main
-// loop offers each event), pressed and released, and does what the manual
-// says it does; the table itself is not read here, so a wrong or missing row
-// shows as a wrong effect.
+// through the game's own event handling, pressed and released, and does what
+// the manual says it does; the table itself is not read here, so a wrong or
+// missing row shows as a wrong effect. The same code runs in every build:
+// the desktop and the page offer an event to the ghost's and the pause's
+// controls before the game (the handset has neither).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -51,10 +52,25 @@ std::string flagsOf(int left, int right, int up, int down, int value)
     return s;
 }
 
+// As the desktop and the page offer an event (their own controls first);
+// false when it asks to quit.
+bool offerAsDesktop(const SDL_Event& event)
+{
+    if (takeRunControl(event, false) || takePauseKey(event))
+        return true;
+    return !handleEvent(event);
+}
+
+// As the handset offers it: to the game alone.
+bool offerAsHandset(const SDL_Event& event)
+{
+    return !handleEvent(event);
+}
+
 // What one event does to a game on the results of level 5, its ghost shown,
 // paused or not, the four directions held (held) or not: the parts in a
 // fixed order, space-separated; "" for nothing.
-std::string effect(const SDL_Event& event, bool held, bool paused)
+std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)(const SDL_Event&) = offerAsDesktop)
 {
     game = Game();
     game.phase = PHASE_FINISHED;
@@ -64,7 +80,7 @@ std::string effect(const SDL_Event& event, bool held, bool paused)
     showGhost(true);
     if (paused)
         pauseGame();
-    const bool goesOn = takeEvent(event);
+    const bool goesOn = offer(event);
     std::string parts;
     const auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : " ") + part; };
     const std::string steered = flagsOf(game.keyLeft, game.keyRight, game.keyUp, game.keyDown, held ? 0 : 1);
@@ -113,6 +129,17 @@ TEST_P(Controls, PressedAndReleasedDoWhatTheManualSays)
     const ControlCase& c = GetParam();
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, true), false, false), c.onPress);
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false), c.onRelease);
+}
+
+// The handset has no pause, restart or ghost: those keys do nothing there.
+TEST_P(Controls, OnTheHandsetOnlySteerNextLevelAndQuit)
+{
+    const ControlCase& c = GetParam();
+    const auto alone = [](const std::string& want) {
+        return want == "pause" || want == "restart" || want == "ghost" ? std::string() : want;
+    };
+    EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, true), false, false, offerAsHandset), alone(c.onPress));
+    EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false, offerAsHandset), alone(c.onRelease));
 }
 
 // While paused nothing but going on and leaving acts: the next level waits
