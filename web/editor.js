@@ -1007,8 +1007,8 @@
   // ---- open, leave, play ----
 
   function pause(on) {
-    settings._rollawayPress(5, 1);
-    settings._rollawayPress(5, 0);
+    settings._rollawayPress(settings.controls.press.pause, 1);
+    settings._rollawayPress(settings.controls.press.pause, 0);
     pausedByEditor = on;
   }
 

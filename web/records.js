@@ -6,7 +6,7 @@
   // One entry per level, "rollaway-level-" + its key: [best ms, best score,
   // finishes, when the best was set (s), title]; and "rollaway-furthest".
   var PREFIX = 'rollaway-level-', FURTHEST = 'rollaway-furthest';
-  var PHASE_GET_READY = 1, PHASE_FINISHED = 5, MAX_INT = 2147483647;
+  var MAX_INT = 2147483647;
 
   var settings = window.Module;
   var $ = document.getElementById.bind(document);
@@ -230,9 +230,10 @@
     if (seen !== lastPhase) {
       // A replay is watched, not played: no record of it.
       var replaying = settings._rollawayReplayState && settings._rollawayReplayState() !== 0;
-      if (phase === PHASE_GET_READY && replaying) {
+      // The game's phase numbers (Module.phases), told as it starts.
+      if (phase === settings.phases.getReady && replaying) {
         attempt = null;
-      } else if (phase === PHASE_GET_READY) {
+      } else if (phase === settings.phases.getReady) {
         var own = levelsBox.getAttribute('data-state') === 'own';
         var level = settings._rollawayLevelNumber();
         var size = settings._rollawayReadLevelFile();
@@ -242,7 +243,7 @@
           shipped: own ? -1 : level
         };
         startScore = settings._rollawayScore();
-      } else if (phase === PHASE_FINISHED && attempt) {
+      } else if (phase === settings.phases.finished && attempt) {
         var done = attempt;
         attempt = null;
         var ms = settings._rollawayPlayTime(), score = settings._rollawayScore() - startScore;

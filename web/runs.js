@@ -123,9 +123,9 @@
 
   // After each finish the attempt's run, kept when it is the level's best.
   function watchPhase() {
-    var phase = settings._rollawayPhase();
+    var finished = settings._rollawayPhase() === settings.phases.finished;
     var replay = settings._rollawayReplayState();
-    if (phase === 5 && replay === 0 && !finishedRun) {
+    if (finished && replay === 0 && !finishedRun) {
       var size = settings._rollawayFinishedRun();
       if (size > 0) {
         var at = settings._rollawayRunBytes();
@@ -134,7 +134,7 @@
           keep(text(settings._rollawayLevelHash()), finishedRun);
         shareButton.hidden = false;
       }
-    } else if (phase !== 5 && replay === 0 && finishedRun) {
+    } else if (!finished && replay === 0 && finishedRun) {
       finishedRun = null;
       shareButton.hidden = true;
     }

@@ -18,6 +18,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "../render/pixels.h"
 #include "browser_runs.h"
 #include "pause.h"
@@ -91,7 +92,91 @@ EM_JS(void, readPageControls, (), {
         Module.readControls();
 });
 
+// What the page's scripts know of the controls' table and of the phases, so
+// that they write none of its numbers themselves: Module.controls.press, the
+// row rollawayPress takes for each control the page has, by name;
+// .keys, the browser's names of the keys the game hears; .pad, the standard
+// gamepad's buttons with the name of what each does. Names are ASCII.
+EM_JS(void, tellPageControl, (int row, int padButton, const char* name, const char* key), {
+    var text = function (at) {
+        var s = '';
+        for (; HEAPU8[at]; ++at)
+            s += String.fromCharCode(HEAPU8[at]);
+        return s;
+    };
+    var controls = Module.controls;
+    name = text(name);
+    if (padButton >= 0)
+        controls.pad.push({ button: padButton, name: name });
+    if (row >= 0)
+        controls.press[name] = row;
+    if (key) {
+        key = text(key);
+        controls.keys[key] = name;
+        if (key.length === 1)
+            controls.keys[key.toUpperCase()] = name;
+    }
+});
+
+EM_JS(void, startPageControls, (), { Module.controls = { press: {}, keys: {}, pad: [] }; });
+
+EM_JS(void, tellPagePhases, (int getReady, int go, int playing, int falling, int finished), {
+    Module.phases = { getReady: getReady, go: go, playing: playing, falling: falling, finished: finished };
+});
+
 namespace {
+
+// The page's name of what a control does: a direction, or its action.
+const char* pageName(const Control& control)
+{
+    switch (control.action) {
+    case ACTION_STEER:
+        switch (control.steers) {
+        case STEER_LEFT:
+            return "left";
+        case STEER_RIGHT:
+            return "right";
+        case STEER_UP:
+            return "up";
+        case STEER_DOWN:
+            return "down";
+        default:
+            return nullptr;
+        }
+    case ACTION_NEXT_LEVEL:
+        return "next";
+    case ACTION_PAUSE:
+        return "pause";
+    case ACTION_RESTART:
+        return "restart";
+    case ACTION_GHOST:
+        return "ghost";
+    case ACTION_FULLSCREEN:
+        return "fullscreen";
+    case ACTION_QUIT:
+        return "quit";
+    default:
+        return nullptr;
+    }
+}
+
+// Before the page hears any key: the keys it passes on come from here.
+void tellPage()
+{
+    startPageControls();
+    for (int i = 0; i < CONTROL_COUNT; ++i) {
+        const Control& control = CONTROLS[i];
+        const char* name = pageName(control);
+        // The joystick's buttons reach the game through the browser's SDL.
+        if (!name || control.source == FROM_JOYSTICK)
+            continue;
+        const bool pad = control.source == FROM_PAD;
+        // A control of the page stands for the first key of its action.
+        const int row = !pad && keyRowOf(control.action, control.steers) == i ? i : -1;
+        tellPageControl(row, pad ? control.code : -1, name, control.pageKey);
+    }
+    tellPagePhases(PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING, PHASE_FINISHED);
+}
 
 void showFrame()
 {
@@ -255,17 +340,13 @@ EMSCRIPTEN_KEEPALIVE int rollawayPaused()
 }
 
 // A control of the page pressed (down 1) or let go (down 0), queued as the
-// key it stands for: 0 left, 1 right, 2 up, 3 down, 4 Return, 5 P, 6 R.
+// key it stands for: control is that key's row of the controls' table, as
+// Module.controls.press names it.
 EMSCRIPTEN_KEEPALIVE void rollawayPress(int control, int down)
 {
-    static const SDLKey keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_RETURN, SDLK_p, SDLK_r};
-    if (control < 0 || control >= static_cast<int>(sizeof keys / sizeof keys[0]))
+    if (control < 0 || control >= CONTROL_COUNT || CONTROLS[control].source != FROM_KEY)
         return;
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = keys[control];
+    SDL_Event event = keyEventOfRow(control, down != 0);
     SDL_PushEvent(&event);
 }
 
@@ -276,6 +357,7 @@ SDL_Surface* openScreen()
     // The browser's SDL hands out handle 0 for the first file opened, which
     // reads as a failed open: keep it taken, so every image gets a real one.
     SDL_RWFromFile("", "rb");
+    tellPage();
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
     SDL_ShowCursor(0);
     if (screen && SDL_LockSurface(screen) == 0) {
@@ -311,15 +393,9 @@ bool takePlatformEvent(const SDL_Event& event, bool&)
     // A page has nothing to go back to (closing the tab leaves), and a game
     // that stopped would leave a dead picture: Esc and the Quit button do
     // nothing here.
-    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE)
+    if (actionOfEvent(event) == ACTION_QUIT)
         return true;
-    if ((event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) && event.jbutton.button == 9)
-        return true;
-    if (takeBrowserRunEvent(event) || takePauseKey(event))
-        return true;
-    // The next level waits while the game is paused.
-    return gamePaused() && event.type == SDL_KEYUP &&
-           (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE);
+    return takeBrowserRunEvent(event) || takePauseKey(event);
 }
 
 // Sets the passes going and returns: the browser runs them from its own event

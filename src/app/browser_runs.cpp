@@ -17,6 +17,7 @@
 #include "../sim/ghost.h"
 #include "../sim/steps.h"
 #include "browser_runs.h"
+#include "startup.h"
 
 namespace {
 
@@ -94,13 +95,7 @@ void startBrowserRuns()
 
 bool takeBrowserRunEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_g) {
-        showGhost(!ghostShown());
-        return true;
-    }
-    // A replay has no next level.
-    return replaying && event.type == SDL_KEYUP &&
-           (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE);
+    return takeRunControl(event, replaying);
 }
 
 extern "C" {

@@ -6,7 +6,8 @@
 
 // Recording on, and the ghost looked up at each level load.
 void startBrowserRuns();
-// G toggles the ghost; a replay has no next level. True when taken.
+// The ghost control (G) shows or hides the ghost; a replay has no next
+// level. True when taken.
 bool takeBrowserRunEvent(const SDL_Event& event);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "desktop_options.h"
 #include "desktop_records.h"
 #include "desktop_runs.h"
@@ -45,8 +46,10 @@ int desktopW = -1;
 int desktopH = -1;
 // Where the window was before fullscreen, to put it back there.
 WindowPlace placeBefore;
-// An Alt+Return's release is not the Return that asks for the next level.
-bool swallowReturnUp = false;
+// The release of the key that last made the window fullscreen or back (the
+// Return of Alt+Return) is not that key's own action: not the next level.
+bool swallowingRelease = false;
+SDLKey releaseSwallowed = SDLK_UNKNOWN;
 
 // Frame k of the current run of paced frames is due at paceStart + k * 1000 / fps.
 bool pacing = false;
@@ -137,15 +140,6 @@ void paceFrame()
     }
 }
 
-// Return, Space or Start released: the next level, which must wait while
-// the game is paused.
-bool asksNextLevel(const SDL_Event& event)
-{
-    if (event.type == SDL_KEYUP)
-        return event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE;
-    return event.type == SDL_JOYBUTTONUP && event.jbutton.button == 8;
-}
-
 bool waitWhilePaused()
 {
     drawPausedFrame();
@@ -161,10 +155,7 @@ bool waitWhilePaused()
             SDL_Delay(10);
             continue;
         }
-        bool quit = false;
-        if (!takePlatformEvent(event, quit))
-            quit = handleEvent(event);
-        if (quit)
+        if (!takeEvent(event))
             return false;
     }
     pacing = false;
@@ -252,17 +243,18 @@ bool takeWindowEvent(const SDL_Event& event)
             setMode(false, event.resize.w, event.resize.h);
         return true;
     }
-    if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RETURN && swallowReturnUp) {
-        swallowReturnUp = false;
+    if (event.type == SDL_KEYUP && swallowingRelease && event.key.keysym.sym == releaseSwallowed) {
+        swallowingRelease = false;
         return true;
     }
-    if (event.type != SDL_KEYDOWN)
+    const Control* control = controlOfEvent(event);
+    if (!control || control->action != ACTION_FULLSCREEN)
         return false;
-    const SDLKey key = event.key.keysym.sym;
-    const bool altReturn = key == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT);
-    if (key != SDLK_F11 && !altReturn)
-        return false;
-    swallowReturnUp = altReturn;
+    // Only a key with an action of its own on release needs it swallowed.
+    if (control->source == FROM_KEY) {
+        releaseSwallowed = event.key.keysym.sym;
+        swallowingRelease = controlOfKey(releaseSwallowed, KMOD_NONE, false) != nullptr;
+    }
     toggleFullscreen();
     return true;
 }
@@ -319,7 +311,7 @@ SDL_Surface* openScreen()
     frame = nullptr;
     pacing = false;
     focusAway = false;
-    swallowReturnUp = false;
+    swallowingRelease = false;
     setTitleAndIcon();
     const DesktopOptions& options = desktopOptions;
     left = 0;
@@ -387,7 +379,7 @@ bool takePlatformEvent(const SDL_Event& event, bool& quit)
         }
         return true;
     default:
-        return gamePaused() && asksNextLevel(event);
+        return false;
     }
 }
 

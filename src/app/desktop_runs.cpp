@@ -17,6 +17,7 @@
 #include "../sim/steps.h"
 #include "desktop_options.h"
 #include "desktop_savefile.h"
+#include "startup.h"
 
 namespace {
 
@@ -266,13 +267,5 @@ bool afterRunsPass()
 
 bool takeRunEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_g) {
-        showGhost(!ghostShown());
-        return true;
-    }
-    if (!replaying)
-        return false;
-    if (event.type == SDL_KEYUP)
-        return event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE;
-    return event.type == SDL_JOYBUTTONUP && event.jbutton.button == 8;
+    return takeRunControl(event, replaying);
 }

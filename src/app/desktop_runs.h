@@ -18,8 +18,8 @@ void startRuns();
 // After each pass of the main loop: an attempt just finished is kept. False
 // once a replay is over.
 bool afterRunsPass();
-// G toggles the ghost; during a replay the next-level keys do nothing. True
-// when the event was taken.
+// The ghost control (G) shows or hides the ghost; during a replay the next
+// level's controls do nothing. True when the event was taken.
 bool takeRunEvent(const SDL_Event& event);
 // Where the best run of the level with these bytes is kept; empty when the
 // game keeps none.

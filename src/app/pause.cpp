@@ -4,6 +4,7 @@
 
 #include "../game/clock.h"
 #include "../game/game.h"
+#include "../game/input.h"
 #include "../render/font.h"
 #include "../render/pixels.h"
 
@@ -125,18 +126,14 @@ void drawFootNote()
 
 bool takePauseKey(const SDL_Event& event)
 {
-    if (event.type != SDL_KEYDOWN)
-        return false;
-    switch (event.key.keysym.sym) {
-    case SDLK_p:
-    case SDLK_PAUSE:
+    switch (actionOfEvent(event)) {
+    case ACTION_PAUSE:
         if (gamePaused())
             resumeGame();
         else
             pauseGame();
         return true;
-    case SDLK_r:
-    case SDLK_BACKSPACE:
+    case ACTION_RESTART:
         // A paused game stays as it is until it goes on.
         if (!gamePaused())
             requestRestart();

@@ -32,8 +32,8 @@ extern const char* footNoteBrief;
 // Writes footNote at the foot of the frame just drawn (fitFootLine);
 // nothing while it is unset.
 void drawFootNote();
-// P or Pause pressed: pauses or goes on; R or Backspace pressed: starts the
-// level again. True when the event was one of these keys.
+// A pause control pressed (P, Pause): pauses or goes on; a restart control
+// (R, Backspace): starts the level again. True when the event was one.
 bool takePauseKey(const SDL_Event& event);
 
 #endif

@@ -10,6 +10,7 @@
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"
+#include "../sim/ghost.h"
 #include "pause.h"
 #include "platform.h"
 
@@ -112,31 +113,32 @@ bool handleEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-        setKeyDirections(event.key.keysym.sym, 1);
-        break;
     case SDL_KEYUP:
-        setKeyDirections(event.key.keysym.sym, 0);
-        if (event.key.keysym.sym == SDLK_ESCAPE)
-            return true;
-        if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_SPACE)
-            requestNextLevel();
+        setKeyDirections(event.key.keysym.sym, event.type == SDL_KEYDOWN);
         break;
     case SDL_JOYBUTTONDOWN:
-        setButtonDirections(event.jbutton.button, 1);
-        break;
     case SDL_JOYBUTTONUP:
-        setButtonDirections(event.jbutton.button, 0);
-        if (event.jbutton.button == 9)
-            return true;
-        if (event.jbutton.button == 8)
-            requestNextLevel();
+        setButtonDirections(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
         break;
     case SDL_QUIT:
         return true;
     default:
-        break;
+        return false;
     }
-    return false;
+    switch (actionOfEvent(event)) {
+    case ACTION_QUIT:
+        return true;
+    case ACTION_NEXT_LEVEL:
+        // The next level waits while the game is paused: the results stay
+        // until it goes on.
+        if (!gamePaused())
+            requestNextLevel();
+        return false;
+    default:
+        // Pause, restart, the ghost and the screen are the platform's, which
+        // takes them before the game sees them where it has them.
+        return false;
+    }
 }
 
 int runGame(int argc, char** argv)
@@ -160,14 +162,30 @@ int runGame(int argc, char** argv)
     return 0;
 }
 
+bool takeRunControl(const SDL_Event& event, bool replaying)
+{
+    const Action action = actionOfEvent(event);
+    if (action == ACTION_GHOST) {
+        showGhost(!ghostShown());
+        return true;
+    }
+    // A replay has no next level.
+    return replaying && action == ACTION_NEXT_LEVEL;
+}
+
+bool takeEvent(const SDL_Event& event)
+{
+    bool quit = false;
+    if (!takePlatformEvent(event, quit))
+        quit = handleEvent(event);
+    return !quit;
+}
+
 bool takeQueuedEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        bool quit = false;
-        if (!takePlatformEvent(event, quit))
-            quit = handleEvent(event);
-        if (quit)
+        if (!takeEvent(event))
             return false;
     }
     return true;

@@ -24,7 +24,12 @@ inline bool fontHasCells(const SDL_Surface* font)
 }
 // Handles one queued event; true when it asks to quit.
 bool handleEvent(const SDL_Event& event);
-// Every queued event, the platform's first; false once one asks to quit.
+// The ghost control (G) shows or hides the ghost; while a run plays back,
+// the next level's controls do nothing. True when the event was one of these.
+bool takeRunControl(const SDL_Event& event, bool replaying);
+// One event, offered to the platform first; false when it asks to quit.
+bool takeEvent(const SDL_Event& event);
+// Every queued event (takeEvent); false once one asks to quit.
 bool takeQueuedEvents();
 // One pass of the main loop: the frame, then every queued event. False once
 // the player asks to quit.

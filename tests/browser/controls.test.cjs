@@ -40,7 +40,7 @@ function padStub() {
     } : null];
 }
 
-async function openGame(context, origin, heldClock) {
+async function openGame(context, origin, heldClock, padAtLoad = false) {
     const page = await context.newPage();
     page.errors = [];
     page.on('console', message => { if (message.type() === 'error') page.errors.push(message.text()); });
@@ -48,6 +48,9 @@ async function openGame(context, origin, heldClock) {
     if (heldClock)
         await page.addInitScript(() => { window.Module = { heldClock: true }; });
     await page.addInitScript(padStub);
+    // A pad there before the page: the browser's SDL opens it as the joystick.
+    if (padAtLoad)
+        await page.addInitScript(() => { window.pad = { pressed: [] }; });
     await page.goto(origin + '/');
     await mustWaitFor(page, 'the game to load and take the focus',
                       () => window.Module && Module.calledRun && document.activeElement === Module.canvas, null, 20000);
@@ -256,6 +259,110 @@ async function padRules(page) {
           `held: ${pausedWhileHeld.join(',')}; released, pressed, held, released: ${states.join(',')}`);
 }
 
+// Under the held clock, from time `at`: passes until the game is in `phase`
+// (at most `bound` ms of them); the time reached, or -1.
+async function passUntil(page, at, phase, bound = 20000) {
+    return page.evaluate(([from, phase, bound]) => {
+        for (let t = from; t < from + bound; t += 10) {
+            Module._rollawayRunPassAt(t);
+            if (Module._rollawayPhase() === Module.phases[phase])
+                return t;
+        }
+        return -1;
+    }, [at, phase, bound]);
+}
+
+const state = page => page.evaluate(() => ({
+    directions: Module._rollawayDirections(), paused: Module._rollawayPaused(), phase: Module._rollawayPhase(),
+    level: Module._rollawayLevelNumber(), ghost: Module._rollawayGhostShown()
+}));
+
+// Every key the page passes on, as the player presses it on a game in play:
+// what it did. The manual's keys, not the game's table: a wrong row shows.
+async function keyRules(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    const page = await openGame(context, origin, true);
+    const phases = await page.evaluate(() => Module.phases);
+    let at = await passUntil(page, 0, 'playing');
+    const cases = [
+        { key: 'ArrowLeft', want: 'steers left' }, { key: 'ArrowRight', want: 'steers right' },
+        { key: 'ArrowUp', want: 'steers up' }, { key: 'ArrowDown', want: 'steers down' },
+        { key: 'p', want: 'pause' }, { key: 'P', want: 'pause' }, { key: 'Pause', want: 'pause' },
+        { key: 'r', want: 'restart' }, { key: 'R', want: 'restart' }, { key: 'Backspace', want: 'restart' },
+        { key: 'g', want: 'ghost' }, { key: 'G', want: 'ghost' },
+        { key: 'Enter', want: '' }, { key: ' ', want: '' }, { key: 'Escape', want: '' }, { key: 'a', want: '' },
+    ];
+    const got = [];
+    for (const c of cases) {
+        const before = await state(page);
+        await page.keyboard.down(c.key);
+        at = await page.evaluate(t => { Module._rollawayRunPassAt(t); return t + 10; }, at);
+        const held = await state(page);
+        await page.keyboard.up(c.key);
+        at = await page.evaluate(t => { Module._rollawayRunPassAt(t); return t + 10; }, at);
+        const after = await state(page);
+        const did = [];
+        if (held.directions)
+            did.push(`steers ${named(held.directions)}`);
+        if (after.directions)
+            did.push(`still steers ${named(after.directions)}`);
+        if (after.paused !== before.paused)
+            did.push('pause');
+        if (after.phase === phases.getReady && before.phase !== phases.getReady)
+            did.push('restart');
+        if (after.ghost !== before.ghost)
+            did.push('ghost');
+        got.push(did.join(' '));
+        // Back to play, as it was.
+        if (after.paused)
+            await page.keyboard.press('p');
+        if (after.ghost !== before.ghost)
+            await page.keyboard.press('g');
+        at = await passUntil(page, at, 'playing');
+    }
+    const wrong = tally(cases, got, c => `key ${JSON.stringify(c.key)}`);
+    check('each key the game hears in the page does what the manual says', at >= 0 && wrong.length === 0,
+          wrong.join('; '));
+    check('no error in the console (the keys)', page.errors.length === 0, page.errors.join(' | '));
+    await context.close();
+}
+
+// The joystick the browser's SDL opened (a pad there as the page loaded):
+// Start (its button 8 in the game's numbering) on the results goes on to
+// the next level, but not while the game is paused, as on the desktop.
+async function joystickWaitsWhilePaused(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const page = await openGame(context, origin, true, true);
+    await page.keyboard.down('ArrowRight');
+    let at = await passUntil(page, 0, 'finished');
+    await page.keyboard.up('ArrowRight');
+    const pass = async () => { at = await page.evaluate(t => { Module._rollawayRunPassAt(t); return t + 10; }, at); };
+    const button8 = async () => {
+        for (const pad of [{ pressed: [8] }, { pressed: [] }]) {
+            await page.evaluate(pad => { window.pad = pad; }, pad);
+            await pass();
+        }
+    };
+    await page.keyboard.press('p');
+    await pass();
+    const paused = (await state(page)).paused;
+    await button8();
+    await page.keyboard.press('p');
+    await pass();
+    const resumed = await passUntil(page, at, 'getReady', 3000);
+    const whilePaused = await state(page);
+    at += 3000;
+    await button8();
+    const next = await passUntil(page, at, 'getReady', 3000);
+    const after = await state(page);
+    check('the joystick\'s Start released while paused leaves the results; once going on it takes the next level',
+          paused === 1 && resumed < 0 && whilePaused.level === 0 && next >= 0 && after.level === 1,
+          `paused ${paused}, after going on: level ${whilePaused.level}${resumed >= 0 ? ' at Get ready' : ''}; ` +
+          `Start then: level ${after.level}${next >= 0 ? ' at Get ready' : ''}`);
+    check('no error in the console (the joystick)', page.errors.length === 0, page.errors.join(' | '));
+    await context.close();
+}
+
 // Under the held clock: the rules, case by case.
 async function rules(browser, origin) {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
@@ -355,6 +462,8 @@ async function leaving(browser, origin) {
     const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
     try {
         await rules(browser, origin);
+        await keyRules(browser, origin);
+        await joystickWaitsWhilePaused(browser, origin);
         await leaving(browser, origin);
     } catch (error) {
         check('the controls test ran to its end', false, error.stack);

@@ -12,7 +12,7 @@ const { readBmp, countDifferences, canvasPixels } = require('./common.cjs');
 
 const linkOf = bytes => '#level=' + zlib.deflateRawSync(Buffer.from(bytes)).toString('base64url');
 
-// The script's lines as [ms, keys], keys a mask of the page's controls:
+// The script's lines as [ms, keys], keys a mask of the directions held:
 // 1 left, 2 right, 4 up, 8 down.
 function readScript(file) {
     const bits = { L: 1, R: 2, U: 4, D: 8 };
@@ -53,7 +53,9 @@ async function openLevel(context, origin, bytes, heldClock = true) {
 // a pass, so the keys for the pass at t + 20 are sent after the pass at t.
 function runScripted(page, from, to, moves, state) {
     return page.evaluate(([from, to, moves, state]) => {
-        const PLAYING = 3, GO = 2;
+        const { playing: PLAYING, go: GO } = Module.phases;
+        // The script's bits, in its order, and the page's controls for them.
+        const press = ['left', 'right', 'up', 'down'].map(name => Module.controls.press[name]);
         const keysAt = ms => {
             let mask = 0;
             for (const [at, keys] of moves)
@@ -76,7 +78,7 @@ function runScripted(page, from, to, moves, state) {
             }
             for (let control = 0; control < 4; ++control)
                 if (((want ^ state.held) >> control) & 1)
-                    Module._rollawayPress(control, (want >> control) & 1);
+                    Module._rollawayPress(press[control], (want >> control) & 1);
             state.held = want;
         }
         return state;
