@@ -388,7 +388,7 @@ void presentFrame()
     showMilliseconds += emscripten_get_now() - shown;
 }
 
-bool takePlatformEvent(const SDL_Event& event, bool&)
+bool takePlatformEvent(const SDL_Event& event)
 {
     // A page has nothing to go back to (closing the tab leaves), and a game
     // that stopped would leave a dead picture: Esc and the Quit button do

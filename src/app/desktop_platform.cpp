@@ -363,9 +363,8 @@ void presentFrame()
     paceFrame();
 }
 
-bool takePlatformEvent(const SDL_Event& event, bool& quit)
+bool takePlatformEvent(const SDL_Event& event)
 {
-    (void)quit;
     if (takeWindowEvent(event) || takeRunEvent(event) || takePauseKey(event))
         return true;
     switch (event.type) {

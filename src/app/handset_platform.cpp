@@ -13,7 +13,7 @@ void prepareImage(SDL_Surface*) {}
 
 void presentFrame() {}
 
-bool takePlatformEvent(const SDL_Event&, bool&)
+bool takePlatformEvent(const SDL_Event&)
 {
     return false;
 }

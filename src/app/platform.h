@@ -15,8 +15,8 @@ void prepareImage(SDL_Surface* image);
 // Called after each pass of the main loop has drawn its frame.
 void presentFrame();
 // Offers an event to the platform before the game sees it; true when the
-// platform took it (the game then does not see it). Sets quit to ask to leave.
-bool takePlatformEvent(const SDL_Event& event, bool& quit);
+// platform took it (the game then does not see it, and play goes on).
+bool takePlatformEvent(const SDL_Event& event);
 // Runs runOneFrame until it returns false.
 void runMainLoop();
 

@@ -141,10 +141,9 @@ bool handleEvent(const SDL_Event& event)
     }
 }
 
-int runGame(int argc, char** argv)
+// The game reads no option: the arguments are the application object's.
+int runGame(int, char**)
 {
-    (void)argc;
-    (void)argv;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         std::exit(1);
@@ -175,10 +174,9 @@ bool takeRunControl(const SDL_Event& event, bool replaying)
 
 bool takeEvent(const SDL_Event& event)
 {
-    bool quit = false;
-    if (!takePlatformEvent(event, quit))
-        quit = handleEvent(event);
-    return !quit;
+    if (takePlatformEvent(event))
+        return true;
+    return !handleEvent(event);
 }
 
 bool takeQueuedEvents()
