@@ -99,7 +99,7 @@ EM_JS(void, readPageControls, (), {
 // gamepad's buttons with the name of what each does. Names are ASCII.
 EM_JS(void, tellPageControl, (int row, int padButton, const char* name, const char* key), {
     var text = function (at) {
-        var s = '';
+        var s = "";
         for (; HEAPU8[at]; ++at)
             s += String.fromCharCode(HEAPU8[at]);
         return s;
