@@ -39,6 +39,7 @@
 #include "app/startup.h"
 #include "level/level.h"
 #include "render/font.h"
+#include "game/frame.h"
 #include "render/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"

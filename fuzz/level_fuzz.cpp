@@ -21,7 +21,7 @@
 #include "level/level.h"
 #include "render/ball.h"
 #include "render/font.h"
-#include "render/frame.h"
+#include "game/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"
 

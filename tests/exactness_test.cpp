@@ -15,6 +15,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "render/font.h"
+#include "game/frame.h"
 #include "render/frame.h"
 #include "render/opening.h"
 #include "render/pixels.h"

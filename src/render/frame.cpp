@@ -5,8 +5,6 @@
 #include "../game/cells.h"
 #include "../game/clock.h"
 #include "../game/game.h"
-#include "../sim/ghost.h"
-#include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"
 #include "lines.h"
@@ -125,12 +123,8 @@ void drawPlayerBall(int inPhase, Phase phase)
 }
 
 // The best run's ball, see-through and without dots, under the player's.
-void drawGhost()
+void drawGhost(float x, float y)
 {
-    float x;
-    float y;
-    if (!ghostPosition(&x, &y))
-        return;
     blendCircle(static_cast<int>(x + game.cameraX), static_cast<int>(y + game.cameraY), 12, BALL_BODY);
 }
 
@@ -171,10 +165,13 @@ void drawResultLines(int inPhase)
         drawText(100, 200, "Hit Start for next level!");
 }
 
-// Everything the frame shows, from the record as the frame's update left it;
-// the caller holds the screen locked.
-void paintFrame(int now, int inPhase, Phase phase)
+} // namespace
+
+void paintFrame(const FramePaint& paint)
 {
+    const int now = paint.now;
+    const int inPhase = paint.inPhase;
+    const Phase phase = paint.phase;
     float offsetX;
     float offsetY;
     tunnelOffsets(&offsetX, &offsetY);
@@ -190,8 +187,8 @@ void paintFrame(int now, int inPhase, Phase phase)
         drawFallingBall(inPhase, offsetX, offsetY);
     drawBoard();
     drawCoins();
-    if (phase == PHASE_PLAYING || phase == PHASE_FINISHED || phase == PHASE_FALLING)
-        drawGhost();
+    if (paint.ghost)
+        drawGhost(paint.ghostX, paint.ghostY);
     if (phase != PHASE_FALLING)
         drawPlayerBall(inPhase, phase);
 
@@ -208,19 +205,6 @@ void paintFrame(int now, int inPhase, Phase phase)
     }
 }
 
-// The frame is drawn: the roll the physics summed for it has been shown.
-void finishFrame()
-{
-    game.rollDistance = 0;
-}
-
-void showFrame(SDL_Surface* screen)
-{
-    SDL_UpdateRect(screen, 0, 0, FRAME_W, FRAME_H);
-}
-
-} // namespace
-
 void drawStatusLines()
 {
     char line[LINE_BYTES];
@@ -233,34 +217,4 @@ void drawStatusLines()
         left = 0;
     formatTimeLeftLine(line, sizeof line, left);
     drawText(5, 39, line);
-}
-
-// Update, then paint, then show.
-void drawFrame()
-{
-    // The update: the physics catches up with the clock while playing, and
-    // the timers of the timed phases request what follows. The phase itself
-    // changes only between frames (enterPhase).
-    const int now = readTicks();
-    if (game.phase == PHASE_PLAYING)
-        stepPhysics(now);
-    SDL_Surface* screen = game.screen;
-    const bool lock = mustLockNow(screen);
-    // A screen that cannot be locked skips the frame: nothing is drawn, and
-    // the phase timers wait for a frame that is.
-    if (lock && SDL_LockSurface(screen) < 0)
-        return;
-    // Play ends at the exit or in a fall and a finished level waits for the
-    // player; the other phases run on timers.
-    const Phase phase = game.phase;
-    const int inPhase = timeInPhase(now);
-    if (phase != PHASE_PLAYING && phase != PHASE_FINISHED)
-        requestTimedPhase(inPhase);
-
-    paintFrame(now, inPhase, phase);
-    finishFrame();
-
-    if (lock)
-        SDL_UnlockSurface(screen);
-    showFrame(screen);
 }
