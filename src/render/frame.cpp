@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "../game/cells.h"
-#include "../game/clock.h"
 #include "../game/game.h"
 #include "ball.h"
 #include "font.h"
