@@ -35,11 +35,11 @@
 
 #include "SDL.h"
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "app/startup.h"
 #include "level/level.h"
 #include "render/font.h"
-#include "game/frame.h"
 #include "render/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"

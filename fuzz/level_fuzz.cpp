@@ -16,12 +16,12 @@
 #include <cstdlib>
 
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "level/level.h"
 #include "render/ball.h"
 #include "render/font.h"
-#include "game/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"
 

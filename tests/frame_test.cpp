@@ -9,9 +9,9 @@
 
 #include "game/cells.h"
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "render/font.h"
-#include "game/frame.h"
 #include "render/frame.h"
 #include "render/tunnel.h"
 #include "render_helpers.h"
