@@ -72,22 +72,51 @@ void drawFallingBall(int inPhase, float offsetX, float offsetY)
     drawBall(cx, cy, static_cast<int>(12.0f * k), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, 0.0f, 0.0f);
 }
 
+// Where a cell's tile lies on screen along one axis, as the board is drawn:
+// trunc(cell * 32 + camera).
+int tilePlace(int cell, float camera)
+{
+    return static_cast<int>(static_cast<float>(cell * CELL_SIZE) + camera);
+}
+
+// Cells first .. end - 1 of a line of `count` cells.
+struct CellRun {
+    int first;
+    int end;
+};
+
+// The cells of a line (a row or a column of the board) whose tiles show in
+// a frame `size` pixels long. Places grow with the cell, so these are one
+// run: found once a frame, not tested tile by tile, and none when the last
+// tile ends before the frame or the first starts past it.
+CellRun cellsInFrame(int count, float camera, int size)
+{
+    if (count <= 0 || tilePlace(count - 1, camera) <= -CELL_SIZE || tilePlace(0, camera) >= size)
+        return {0, 0};
+    CellRun run = {0, 0};
+    while (tilePlace(run.first, camera) <= -CELL_SIZE)
+        ++run.first;
+    run.end = run.first;
+    while (run.end < count && tilePlace(run.end, camera) < size)
+        ++run.end;
+    return run;
+}
+
 void drawBoard()
 {
-    const int width = game.levelWidth;
-    const unsigned char* cell = game.tiles;
-    for (int row = 0; row < game.levelHeight; ++row, cell += width) {
-        // Every cell of a row has the same top on screen, so one test
-        // rejects all the tiles of a row wholly above or below the frame;
-        // in the other rows drawTile rejects what lies left or right of it.
-        const int y = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
-        if (tileOutsideFrame(0, y))
-            continue;
-        for (int column = 0; column < width; ++column) {
+    const CellRun rows = cellsInFrame(game.levelHeight, game.cameraY, FRAME_H);
+    if (rows.first == rows.end)
+        return;
+    const CellRun columns = cellsInFrame(game.levelWidth, game.cameraX, FRAME_W);
+    const size_t width = static_cast<size_t>(game.levelWidth);
+    for (int row = rows.first; row < rows.end; ++row) {
+        const unsigned char* cell = game.tiles + static_cast<size_t>(row) * width;
+        const int y = tilePlace(row, game.cameraY);
+        for (int column = columns.first; column < columns.end; ++column) {
             const int index = tileImages.index[cell[column]];
             if (index < 0)
                 continue;
-            drawTile(static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX), y, index);
+            drawTile(tilePlace(column, game.cameraX), y, index);
         }
     }
 }
