@@ -35,6 +35,7 @@
 
 #include "SDL.h"
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "app/startup.h"
 #include "level/level.h"

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "level/level.h"
 #include "level/levelcheck.h"
 #include "render/ball.h"
 #include "render/font.h"
-#include "render/frame.h"
 #include "render/tunnel.h"
 #include "sim/physics.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "render/font.h"
-#include "render/frame.h"
 #include "render/opening.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
@@ -536,9 +536,10 @@ int tileImage(int code)
 
 } // namespace
 
-// The board loop visits every cell and lets the tile routine clip; whatever
-// it skips early, the frame must be the tunnel with every cell and coin
-// drawn over it pixel by pixel, at any camera, fractional and negative too.
+// The board loop visits only the rows and columns in sight and lets the tile
+// routine clip them; whatever it skips, the frame must be the tunnel with
+// every cell and coin drawn over it pixel by pixel, at any camera,
+// fractional and negative too.
 TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -578,9 +579,12 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
 
     Uint32 (*gameTicks)() = tickSource;
     tickSource = frameTicks;
+    // Among them the edges of sight: a column or row one pixel in (column 9
+    // at x 319, row 6 at y 239; the last column at x -31) and one just out.
     const float cameras[][2] = {{0, 0},        {-0.5f, -0.5f},   {-31.5f, -32.0f}, {-31.99f, 0.99f},
                                 {160, 120},    {-400.25f, -300}, {-416.7f, -368.2f}, {-735.5f, -607.75f},
-                                {300.5f, 220}, {-1000, 500},     {320.0f, 240.0f},  {-12.3f, -200.9f}};
+                                {300.5f, 220}, {-1000, 500},     {320.0f, 240.0f},  {-12.3f, -200.9f},
+                                {31.0f, 47.0f}, {32.0f, 48.0f},  {-736.0f, -608.0f}, {-100000.0f, 100000.0f}};
     for (const auto& camera : cameras) {
         frameNow = 4321 + random.below(100000);
         game.cameraX = camera[0];

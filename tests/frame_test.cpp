@@ -9,6 +9,7 @@
 
 #include "game/cells.h"
 #include "game/clock.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -234,6 +235,45 @@ TEST_F(Frame, EveryCellKindShowsTheImageItsRowNames)
         const int x = 32 * (i % 6) + 16, y = 32 * (i / 6) + 16;
         const Uint32 expected = kind.image < 0 ? background[y * 320 + x] : tileColour(kind.image);
         EXPECT_EQ(pixelAt(game.screen, x, y), expected) << "cell '" << kind.character << "'";
+    }
+}
+
+TEST_F(Frame, PaintingChangesNothingInTheRecord)
+{
+    // Every phase that paints, with a board, a coin, the ball, the ghost and
+    // the result lines: the record and its grids stay as they were, byte for
+    // byte, but for the ball's dots, which turn by the roll as the ball is
+    // drawn; from the same dots, painting again gives the same pixels.
+    setBoard(4, 3, {TILE_FLOOR, TILE_WALL, TILE_EXIT, TILE_VOID, TILE_COIN, TILE_PUSH_LEFT, TILE_SLIPPERY,
+                    TILE_ROUGH, TILE_START, TILE_FLOOR, TILE_FLOOR, TILE_PUSH_UP});
+    setCoins({Coin{48, 16, 0xFFFF00, 8, 0}});
+    game.ballX = 40;
+    game.ballY = 50;
+    game.cameraX = 30;
+    game.cameraY = 20;
+    game.driveX = 0.5f;
+    game.rollDistance = 7;
+    game.coinsTaken = 1;
+    useFont(inkFont);
+    for (Phase phase : {PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING, PHASE_FINISHED}) {
+        SCOPED_TRACE(phase);
+        game.phase = game.nextPhase = phase;
+        const FramePaint paint = {fakeNow, 2600, phase, true, 70.0f, 60.0f};
+        std::vector<unsigned char> before(sizeof game);
+        std::memcpy(before.data(), &game, sizeof game);
+        const std::vector<unsigned char> tiles(game.tiles, game.tiles + 12);
+        const std::vector<float> dots(game.ballDots, game.ballDots + 30);
+        paintFrame(paint);
+        const std::vector<Uint32> first = grab();
+        const std::vector<float> turned(game.ballDots, game.ballDots + 30);
+        std::copy(dots.begin(), dots.end(), game.ballDots);
+        paintFrame(paint);
+        EXPECT_TRUE(grab() == first);
+        EXPECT_TRUE(std::vector<float>(game.ballDots, game.ballDots + 30) == turned);
+        EXPECT_EQ(std::memcmp(before.data(), &game, sizeof game), 0);
+        EXPECT_TRUE(std::vector<unsigned char>(game.tiles, game.tiles + 12) == tiles);
+        EXPECT_EQ(game.coins[0].taken, 0);
+        std::copy(dots.begin(), dots.end(), game.ballDots);
     }
 }
 

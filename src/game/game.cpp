@@ -1,7 +1,7 @@
 #include "game.h"
 
 #include "../level/level.h"
-#include "../render/frame.h"
+#include "frame.h"
 #include "clock.h"
 
 Game game;

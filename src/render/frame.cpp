@@ -3,10 +3,7 @@
 #include <cmath>
 
 #include "../game/cells.h"
-#include "../game/clock.h"
 #include "../game/game.h"
-#include "../sim/ghost.h"
-#include "../sim/physics.h"
 #include "ball.h"
 #include "font.h"
 #include "lines.h"
@@ -75,22 +72,51 @@ void drawFallingBall(int inPhase, float offsetX, float offsetY)
     drawBall(cx, cy, static_cast<int>(12.0f * k), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, 0.0f, 0.0f);
 }
 
+// Where a cell's tile lies on screen along one axis, as the board is drawn:
+// trunc(cell * 32 + camera).
+int tilePlace(int cell, float camera)
+{
+    return static_cast<int>(static_cast<float>(cell * CELL_SIZE) + camera);
+}
+
+// Cells first .. end - 1 of a line of `count` cells.
+struct CellRun {
+    int first;
+    int end;
+};
+
+// The cells of a line (a row or a column of the board) whose tiles show in
+// a frame `size` pixels long. Places grow with the cell, so these are one
+// run: found once a frame, not tested tile by tile, and none when the last
+// tile ends before the frame or the first starts past it.
+CellRun cellsInFrame(int count, float camera, int size)
+{
+    if (count <= 0 || tilePlace(count - 1, camera) <= -CELL_SIZE || tilePlace(0, camera) >= size)
+        return {0, 0};
+    CellRun run = {0, 0};
+    while (tilePlace(run.first, camera) <= -CELL_SIZE)
+        ++run.first;
+    run.end = run.first;
+    while (run.end < count && tilePlace(run.end, camera) < size)
+        ++run.end;
+    return run;
+}
+
 void drawBoard()
 {
-    const int width = game.levelWidth;
-    const unsigned char* cell = game.tiles;
-    for (int row = 0; row < game.levelHeight; ++row, cell += width) {
-        // Every cell of a row has the same top on screen, so one test
-        // rejects all the tiles of a row wholly above or below the frame;
-        // in the other rows drawTile rejects what lies left or right of it.
-        const int y = static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
-        if (tileOutsideFrame(0, y))
-            continue;
-        for (int column = 0; column < width; ++column) {
+    const CellRun rows = cellsInFrame(game.levelHeight, game.cameraY, FRAME_H);
+    if (rows.first == rows.end)
+        return;
+    const CellRun columns = cellsInFrame(game.levelWidth, game.cameraX, FRAME_W);
+    const size_t width = static_cast<size_t>(game.levelWidth);
+    for (int row = rows.first; row < rows.end; ++row) {
+        const unsigned char* cell = game.tiles + static_cast<size_t>(row) * width;
+        const int y = tilePlace(row, game.cameraY);
+        for (int column = columns.first; column < columns.end; ++column) {
             const int index = tileImages.index[cell[column]];
             if (index < 0)
                 continue;
-            drawTile(static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX), y, index);
+            drawTile(tilePlace(column, game.cameraX), y, index);
         }
     }
 }
@@ -125,12 +151,8 @@ void drawPlayerBall(int inPhase, Phase phase)
 }
 
 // The best run's ball, see-through and without dots, under the player's.
-void drawGhost()
+void drawGhost(float x, float y)
 {
-    float x;
-    float y;
-    if (!ghostPosition(&x, &y))
-        return;
     blendCircle(static_cast<int>(x + game.cameraX), static_cast<int>(y + game.cameraY), 12, BALL_BODY);
 }
 
@@ -171,10 +193,13 @@ void drawResultLines(int inPhase)
         drawText(100, 200, "Hit Start for next level!");
 }
 
-// Everything the frame shows, from the record as the frame's update left it;
-// the caller holds the screen locked.
-void paintFrame(int now, int inPhase, Phase phase)
+} // namespace
+
+void paintFrame(const FramePaint& paint)
 {
+    const int now = paint.now;
+    const int inPhase = paint.inPhase;
+    const Phase phase = paint.phase;
     float offsetX;
     float offsetY;
     tunnelOffsets(&offsetX, &offsetY);
@@ -190,8 +215,8 @@ void paintFrame(int now, int inPhase, Phase phase)
         drawFallingBall(inPhase, offsetX, offsetY);
     drawBoard();
     drawCoins();
-    if (phase == PHASE_PLAYING || phase == PHASE_FINISHED || phase == PHASE_FALLING)
-        drawGhost();
+    if (paint.ghost)
+        drawGhost(paint.ghostX, paint.ghostY);
     if (phase != PHASE_FALLING)
         drawPlayerBall(inPhase, phase);
 
@@ -208,19 +233,6 @@ void paintFrame(int now, int inPhase, Phase phase)
     }
 }
 
-// The frame is drawn: the roll the physics summed for it has been shown.
-void finishFrame()
-{
-    game.rollDistance = 0;
-}
-
-void showFrame(SDL_Surface* screen)
-{
-    SDL_UpdateRect(screen, 0, 0, FRAME_W, FRAME_H);
-}
-
-} // namespace
-
 void drawStatusLines()
 {
     char line[LINE_BYTES];
@@ -233,34 +245,4 @@ void drawStatusLines()
         left = 0;
     formatTimeLeftLine(line, sizeof line, left);
     drawText(5, 39, line);
-}
-
-// Update, then paint, then show.
-void drawFrame()
-{
-    // The update: the physics catches up with the clock while playing, and
-    // the timers of the timed phases request what follows. The phase itself
-    // changes only between frames (enterPhase).
-    const int now = readTicks();
-    if (game.phase == PHASE_PLAYING)
-        stepPhysics(now);
-    SDL_Surface* screen = game.screen;
-    const bool lock = mustLockNow(screen);
-    // A screen that cannot be locked skips the frame: nothing is drawn, and
-    // the phase timers wait for a frame that is.
-    if (lock && SDL_LockSurface(screen) < 0)
-        return;
-    // Play ends at the exit or in a fall and a finished level waits for the
-    // player; the other phases run on timers.
-    const Phase phase = game.phase;
-    const int inPhase = timeInPhase(now);
-    if (phase != PHASE_PLAYING && phase != PHASE_FINISHED)
-        requestTimedPhase(inPhase);
-
-    paintFrame(now, inPhase, phase);
-    finishFrame();
-
-    if (lock)
-        SDL_UnlockSurface(screen);
-    showFrame(screen);
 }
