@@ -34,10 +34,10 @@
 #endif
 
 #include "SDL.h"
+#include "app/startup.h"
 #include "game/clock.h"
 #include "game/frame.h"
 #include "game/game.h"
-#include "app/startup.h"
 #include "level/level.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -450,8 +450,8 @@ std::vector<Kind> kinds()
     all.push_back({"shift", [] {}, shift});
     for (size_t i = 0; i < shipped.size(); ++i) {
         const int number = shipped[i].number;
-        all.push_back({"frame/playing/" + levelLabel(static_cast<int>(i)), [number] { startPlaying(number); },
-                       playingFrame});
+        all.push_back(
+            {"frame/playing/" + levelLabel(static_cast<int>(i)), [number] { startPlaying(number); }, playingFrame});
     }
     const int big = shipped[static_cast<size_t>(largest)].number;
     all.push_back({"frame/finished/" + levelLabel(largest), [big] { startFinished(big); }, finishedFrame});
@@ -619,13 +619,15 @@ int main(int argc, char** argv)
         const Kind* k = &kind;
         // With repetitions the fastest one stands for the name in the table:
         // on a busy machine it is the one least disturbed by others.
-        benchmark::RegisterBenchmark(kind.name.c_str(), [k](benchmark::State& state) {
-            k->prepare();
-            for (auto _ : state)
-                k->run();
-        })
+        benchmark::RegisterBenchmark(kind.name.c_str(),
+                                     [k](benchmark::State& state) {
+                                         k->prepare();
+                                         for (auto _ : state)
+                                             k->run();
+                                     })
             ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            ->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
     int benchArgc = static_cast<int>(rest.size());
     benchmark::Initialize(&benchArgc, rest.data());

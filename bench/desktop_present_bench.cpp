@@ -35,7 +35,8 @@ const bool registered = [] {
     for (int scale : {2, 3, 4})
         benchmark::RegisterBenchmark(("present/scale" + std::to_string(scale)).c_str(), present, scale)
             ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            ->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     return true;
 }();
 

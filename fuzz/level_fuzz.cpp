@@ -30,8 +30,8 @@
 
 namespace {
 
-const int STEP_CALLS = 300;  // stepPhysics calls per input
-const int MAX_RELOADS = 3;   // falls and finishes that read the level again
+const int STEP_CALLS = 300; // stepPhysics calls per input
+const int MAX_RELOADS = 3;  // falls and finishes that read the level again
 // Loading a board and drawing a frame of it visit every cell, so boards larger
 // than this are read only once and drawn for one input in eight, which keeps
 // the fuzzer quick. The corpus regression test defines
@@ -133,8 +133,7 @@ void resetGame()
 // lines show too; a frame only requests phase changes, which are undone.
 void drawEveryPhase()
 {
-    static const Phase phases[] = {PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING,
-                                   PHASE_FINISHED};
+    static const Phase phases[] = {PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING, PHASE_FINISHED};
     static const int inPhase[] = {300, 700, 0, 600, 2600};
     for (int i = 0; i < 5; ++i) {
         // A playing frame has one step due, so the physics never sleeps.
@@ -178,8 +177,7 @@ bool installFrom(std::FILE* file)
             fail("readLevel refused a file but left arrays behind");
         return false;
     }
-    if (level.width <= 0 || level.height <= 0 ||
-        static_cast<long>(level.width) * level.height > MAX_LEVEL_CELLS)
+    if (level.width <= 0 || level.height <= 0 || static_cast<long>(level.width) * level.height > MAX_LEVEL_CELLS)
         fail("readLevel accepted a board of impossible size");
     if (level.timeLimit > MAX_TIME_LIMIT || level.timeLimit < -MAX_TIME_LIMIT)
         fail("readLevel let a time limit through unclamped");

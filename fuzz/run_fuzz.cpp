@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     if (!decodeRun(data, size, run, &why)) {
         if (why.empty())
-            std::abort();  // every refusal says why
+            std::abort(); // every refusal says why
         return 0;
     }
     if (run.steps.empty() || run.steps.size() > static_cast<size_t>(MAX_RUN_STEPS) ||

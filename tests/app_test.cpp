@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "game/clock.h"
-#include "game/game.h"
 #include "app/startup.h"
 #include "asset_fixture.h"
+#include "game/clock.h"
+#include "game/game.h"
 
 namespace {
 
@@ -31,10 +31,14 @@ SDL_Event buttonEvent(Uint8 type, int button)
 std::string flags()
 {
     std::string s = "----";
-    if (game.keyLeft) s[0] = 'L';
-    if (game.keyRight) s[1] = 'R';
-    if (game.keyUp) s[2] = 'U';
-    if (game.keyDown) s[3] = 'D';
+    if (game.keyLeft)
+        s[0] = 'L';
+    if (game.keyRight)
+        s[1] = 'R';
+    if (game.keyUp)
+        s[2] = 'U';
+    if (game.keyDown)
+        s[3] = 'D';
     return s;
 }
 
@@ -80,6 +84,7 @@ const Phase P = PHASE_PLAYING;
 const Phase F = PHASE_FINISHED;
 const Phase R = PHASE_GET_READY;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Input, Events,
     ::testing::Values(
@@ -133,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { SDL_Event e = SDL_Event(); e.type = SDL_MOUSEMOTION; return e; }(), "LRUD",
                   P, "LRUD", false, P}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Input, ArrowAndButtonShareOneFlag)
 {
@@ -275,6 +281,7 @@ TEST_P(BadImages, EndTheGameWithAMessage)
     EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), c.message);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Images, BadImages,
     ::testing::Values(
@@ -290,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"FontShorterThanWide", "font.bmp", 16, 15,
                   "^Unable to load font.bmp: the image is 16x15, .+\n$"}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(StartUp, UnknownVideoDriverEndsWithStatusOne)
 {

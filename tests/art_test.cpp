@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "SDL.h"
 
@@ -60,9 +60,12 @@ TEST(Art, GeneratorRebuildsTheShippedImages)
 
 TEST(Art, ImagesHaveTheSizesTheGameReads)
 {
-    struct Case { const char* name; int w, h; };
-    const Case cases[] = {{"texture17.bmp", 256, 256}, {"tiles2.bmp", 32, 320}, {"font.bmp", 16, 16 * 94},
-                          {"icon.bmp", 32, 32}};
+    struct Case {
+        const char* name;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"texture17.bmp", 256, 256}, {"tiles2.bmp", 32, 320}, {"font.bmp", 16, 16 * 94}, {"icon.bmp", 32, 32}};
     for (const Case& c : cases) {
         SDL_Surface* image = loadShipped(c.name);
         ASSERT_NE(image, nullptr) << c.name;
@@ -89,8 +92,10 @@ TEST(Art, EveryGlyphHasGreyInkAndAnAdvance)
                 if (p == 0)
                     continue;
                 EXPECT_EQ(p, (p & 0xFF) * 0x010101u) << "colour ink in '" << char(code) << "'";
-                if (col < left) left = col;
-                if (col > right) right = col;
+                if (col < left)
+                    left = col;
+                if (col > right)
+                    right = col;
             }
         }
         EXPECT_GE(right, 0) << "no ink for '" << char(code) << "'";
@@ -101,8 +106,8 @@ TEST(Art, EveryGlyphHasGreyInkAndAnAdvance)
 
 uint32_t big32(const std::string& s, size_t at)
 {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
-           uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+        uint32_t(uint8_t(s[at + 3]));
 }
 
 uint32_t crcOf(const std::string& s, size_t at, size_t n)
@@ -202,8 +207,8 @@ TEST(Art, MenuIconsAreThePngsOfTheWindowIcon)
     bool haveConvert = std::system("convert -version >/dev/null 2>&1") == 0;
     for (int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
-        std::string path = std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size) +
-                           "/apps/rollaway.png";
+        std::string path =
+            std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/rollaway.png";
         std::string rgba = readStoredPng(readFile(path), size);
         ASSERT_EQ(rgba.size(), size_t(size) * size * 4);
         auto alpha = [&](int x, int y) { return uint8_t(rgba[(size_t(y) * size + x) * 4 + 3]); };
@@ -251,6 +256,7 @@ TEST(Art, WebIconsAreTheMenuIconInBlocks)
     ASSERT_EQ(std::system((makeart + "--icons '" + dir + "'").c_str()), 0);
     const std::string menu = readStoredPng(readFile(std::string(dir) + "/64x64/apps/rollaway.png"), 64);
     ASSERT_EQ(menu.size(), size_t(64 * 64 * 4));
+    // clang-format off
     const struct { const char* name; int size; bool maskable; } icons[] = {
         {"icon-192.png", 192, false}, {"icon-512.png", 512, false}, {"icon-maskable.png", 512, true}};
     for (const auto& icon : icons) {
@@ -281,6 +287,7 @@ TEST(Art, WebIconsAreTheMenuIconInBlocks)
         std::remove(decoded.c_str());
         std::remove(made.c_str());
     }
+    // clang-format on
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const std::string folder = std::string(dir) + "/" + std::to_string(size) + "x" + std::to_string(size);
         std::remove((folder + "/apps/rollaway.png").c_str());

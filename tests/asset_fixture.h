@@ -45,8 +45,7 @@ inline SDL_Surface* makePalettedImage(int w, int h, Uint32 (*colour)(int x, int 
 
 // Writes a w x h BMP of the given depth (8 with a palette, 16, 24 or 32),
 // each pixel from colour(x, y).
-inline void writeImage(const std::string& name, int w, int h, int depth,
-                       Uint32 (*colour)(int x, int y))
+inline void writeImage(const std::string& name, int w, int h, int depth, Uint32 (*colour)(int x, int y))
 {
     if (depth == 8) {
         SDL_Surface* paletted = makePalettedImage(w, h, colour);
@@ -66,9 +65,15 @@ inline void writeImage(const std::string& name, int w, int h, int depth,
         format.BitsPerPixel = static_cast<Uint8>(depth);
         format.BytesPerPixel = static_cast<Uint8>(depth / 8);
         if (depth == 16) {
-            format.Rmask = 0xF800; format.Gmask = 0x07E0; format.Bmask = 0x001F;
-            format.Rshift = 11; format.Gshift = 5; format.Bshift = 0;
-            format.Rloss = 3; format.Gloss = 2; format.Bloss = 3;
+            format.Rmask = 0xF800;
+            format.Gmask = 0x07E0;
+            format.Bmask = 0x001F;
+            format.Rshift = 11;
+            format.Gshift = 5;
+            format.Bshift = 0;
+            format.Rloss = 3;
+            format.Gloss = 2;
+            format.Bloss = 3;
         }
         saved = SDL_ConvertSurface(image, &format, 0);
         ASSERT_NE(saved, nullptr);

@@ -20,7 +20,10 @@
 namespace {
 
 Uint32 fakeNow = 1000;
-Uint32 fakeTicks() { return fakeNow; }
+Uint32 fakeTicks()
+{
+    return fakeNow;
+}
 
 class Cells : public ::testing::Test {
 protected:
@@ -76,10 +79,7 @@ protected:
     }
 
     // A 3x3 board with a start in its corner and the kind in the middle.
-    static std::string boardAround(char character)
-    {
-        return std::string("S__\n_") + character + "_\n___\n@10@t@\n";
-    }
+    static std::string boardAround(char character) { return std::string("S__\n_") + character + "_\n___\n@10@t@\n"; }
 };
 
 } // namespace
@@ -138,20 +138,22 @@ TEST_F(Cells, ThePhysicsDoesWhatTheRowSays)
     // floor, for each floor rule, worked apart: v * 0.99 * 7 / 8,
     // v * 63 / 64 and v * 0.95 / 2.
     const float plainX = 0.86625f, plainY = 0.433125f;
+    // clang-format off
     struct Floor { FloorRule rule; float velX, velY; } floors[] = {
         {FLOOR_PLAIN, plainX, plainY},
         {FLOOR_SLIPPERY, 0.984375f, 0.4921875f},
         {FLOOR_ROUGH, 0.475f, 0.2375f},
     };
+    // clang-format on
     for (const CellKind& kind : CELL_KINDS) {
         if (kind.wall)
             continue; // no ball's centre reaches a wall's middle
         SCOPED_TRACE(kind.character);
         play(boardAround(kind.character));
         stepOnTheMiddle();
-        const Phase expected = kind.effect == EFFECT_HOLE   ? PHASE_FALLING
-                               : kind.effect == EFFECT_EXIT ? PHASE_FINISHED
-                                                            : PHASE_PLAYING;
+        const Phase expected = kind.effect == EFFECT_HOLE ? PHASE_FALLING
+            : kind.effect == EFFECT_EXIT                  ? PHASE_FINISHED
+                                                          : PHASE_PLAYING;
         EXPECT_EQ(game.nextPhase, expected);
         if (kind.effect == EFFECT_PUSH_X) {
             EXPECT_EQ(game.velX > plainX, kind.push > 0);

@@ -116,6 +116,7 @@ TEST_F(InstallTree, ASourceTreeOnlyForTheProgramInItsBuildFolder)
         std::string program, installed;
         std::vector<std::string> folders;
     };
+    // clang-format off
     const Case cases[] = {
         {"the build's own program", build + "/rollaway", "", {build + "/../data", source}},
         {"the same, reached by another path", root + "/build/./rollaway", "", {root + "/build/./../data", source}},
@@ -123,6 +124,7 @@ TEST_F(InstallTree, ASourceTreeOnlyForTheProgramInItsBuildFolder)
          {root + "/share/games/rollaway", root + "/games/../data"}},
         {"a copy without its data", root + "/games/rollaway", "", {root + "/games/../data"}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(imageFoldersFor(c.program, c.installed, build, source), c.folders) << c.what;
     EXPECT_EQ(imageFoldersFor(build + "/rollaway", "", "", ""), std::vector<std::string>{build + "/../data"})

@@ -55,7 +55,7 @@ TEST_F(PlayerLevel, ABrokenVersionLeavesTheLastOneThatPlayed)
     const std::string goesOn = " (the game goes on with the last version that could be played)\n";
     struct Version {
         const char* name;
-        const char* bytes;   // nullptr: no file at all
+        const char* bytes; // nullptr: no file at all
         std::string said;
         const char* note;
         const char* brief;

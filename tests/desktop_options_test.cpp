@@ -10,7 +10,7 @@ namespace {
 
 struct CommandLine {
     const char* name;
-    std::vector<const char*> args;  // after the program name
+    std::vector<const char*> args; // after the program name
     OptionsOutcome outcome;
     // For OPTIONS_RUN: the settings; else a piece of the message.
     DesktopOptions options;
@@ -84,6 +84,7 @@ TEST_P(Options, AreReadOrRefused)
 const OptionsOutcome RUN = OPTIONS_RUN;
 const OptionsOutcome BAD = OPTIONS_BAD;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Options,
     ::testing::Values(
@@ -125,9 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"FlagWithValue", {"--fullscreen=yes"}, BAD, DEFAULTS, "'--fullscreen' takes no value"},
         CommandLine{"HelpWithValue", {"--help=all"}, BAD, DEFAULTS, "'--help' takes no value"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
-
+// clang-format on
 
 // Each limit itself, and the first value past it.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Limits, Options,
     ::testing::Values(CommandLine{"ScaleOne", {"--scale", "1"}, RUN, with(1, false, 60, "", 0), ""},
@@ -143,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLine{"HelpTellsTheLastCounts", {"--help"}, OPTIONS_HELP, DEFAULTS, "last value counts"},
                       CommandLine{"LastScaleCounts", {"--scale=3", "--scale", "2"}, RUN, with(2, false, 60, "", 0), ""}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, Options,
     ::testing::Values(
@@ -160,5 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"ReplayAndLevelFile", {"--replay", "a.run", "my.txt"}, BAD, DEFAULTS, "plays its own level"},
         CommandLine{"HelpTellsTheGhostKey", {"--help"}, OPTIONS_HELP, DEFAULTS, "G                     show or hide"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

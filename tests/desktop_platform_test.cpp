@@ -58,6 +58,7 @@ TEST(FitScale, LeavesRoomForPanels)
     struct Case {
         int w, h, scale;
     };
+    // clang-format off
     const Case cases[] = {
         {1920, 1080, 4}, {1366, 768, 3}, {2560, 1440, 5}, {3840, 2160, 8}, {1280, 800, 3},
         {640, 480, 1},   {800, 600, 2},  {1024, 768, 3},  {320, 240, 1},   {0, 0, 1},
@@ -66,6 +67,7 @@ TEST(FitScale, LeavesRoomForPanels)
         // would put its border past the edge.
         {1280, 1024, 3}, {960, 1200, 2}, {640, 1024, 1},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(fitScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
@@ -77,12 +79,14 @@ TEST(ScaleFrame, EveryBlockIsItsFramePixelAndNothingElseIsWritten)
     fillPattern(frame);
     struct Case {
         int scale, left, top;
-        Uint32 rmask, bmask;  // another layout of the window is converted
+        Uint32 rmask, bmask; // another layout of the window is converted
     };
+    // clang-format off
     const Case cases[] = {
         {1, 3, 2, 0xFF0000, 0xFF}, {2, 0, 0, 0xFF0000, 0xFF}, {3, 5, 1, 0xFF0000, 0xFF},
         {4, 0, 60, 0xFF0000, 0xFF}, {7, 2, 3, 0xFF0000, 0xFF}, {3, 1, 1, 0xFF, 0xFF0000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const int w = 320 * c.scale + c.left + 3;
         const int h = 240 * c.scale + c.top + 2;
@@ -191,7 +195,7 @@ TEST_F(Window, ScaledWindowShowsEachFramePixelAsABlock)
         EXPECT_EQ(game.screen->format->BitsPerPixel, 32);
         EXPECT_EQ(game.screen->format->Rmask, 0xFF0000u);
         EXPECT_EQ(game.screen->format->Bmask, 0xFFu);
-        ASSERT_TRUE(pass());  // Get ready, drawn and presented
+        ASSERT_TRUE(pass()); // Get ready, drawn and presented
         int wrong = 0;
         for (int y = 0; y < window->h; ++y)
             for (int x = 0; x < window->w; ++x)
@@ -319,9 +323,8 @@ TEST_F(Pausing, ThreeSecondPausesChangeNothingOfThePlay)
     std::srand(1);
     loadAssets();
     std::vector<Uint32> pausedFrame;
-    const std::vector<Moment> paused =
-        play({{10, 3000}, {goFrame, 3000}, {playFrame, 3000}, {playFrame + 1, 1234}, {finishedFrame, 3000}},
-             &pausedFrame);
+    const std::vector<Moment> paused = play(
+        {{10, 3000}, {goFrame, 3000}, {playFrame, 3000}, {playFrame + 1, 1234}, {finishedFrame, 3000}}, &pausedFrame);
     ASSERT_EQ(paused.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i)
         ASSERT_EQ(paused[i], plain[i]) << "frame " << i;
@@ -443,6 +446,7 @@ TEST_F(Focus, PausedByALossGoesOnWithPAndStaysGoingWithoutAGain)
 
 const Uint8 KEYS = SDL_APPINPUTFOCUS;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Desktop, Focus,
     ::testing::Values(FocusCase{"KeyboardLost", {{0, 0, KEYS}}, true},
@@ -457,6 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"LostTwiceCountsFromTheFirst", {{0, 0, KEYS}, {160, 0, KEYS}, {112, 1, KEYS}}, true},
                       FocusCase{"Gained", {{0, 1, KEYS | SDL_APPMOUSEFOCUS}}, false}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 class Restart : public Window {
 protected:
@@ -544,7 +549,6 @@ TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
     EXPECT_EQ(game.levelNumber, 2);
     EXPECT_STREQ(game.levelName, "Two");
 }
-
 
 // The application object with a command line (nullptr-ended), in the test's
 // folder. Nothing on the heap: some of these end the process inside.
@@ -638,7 +642,8 @@ TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)
     const char* const none[] = {nullptr};
     makeApplication(none);
     std::remove("tiles2.bmp");
-    EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), "^Unable to load tiles2.bmp: Couldn't open tiles2.bmp" HINT);
+    EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1),
+                "^Unable to load tiles2.bmp: Couldn't open tiles2.bmp" HINT);
     writeImage("tiles2.bmp", 32, 320, 32, tileColour);
     std::remove("level0.txt");
     loadAssets();
@@ -648,7 +653,6 @@ TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)
     writeImage("font.bmp", 16, 15, 32, fontColour);
     EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1), "^Unable to load font.bmp: the image is 16x15, [^\n]+\n$");
 }
-
 
 TEST_F(Restart, WhileFallingStartsAgainAtOnce)
 {
@@ -771,8 +775,11 @@ TEST_F(Screen, ResizedWindowTakesTheLargestWholeScaleCentredOnBlack)
     struct Case {
         int w, h, scale, left, top;
     };
-    const Case cases[] = {{1000, 800, 3, 20, 40}, {1920, 1080, 4, 320, 60}, {700, 300, 1, 190, 30},
-                          {100, 100, 1, 0, 0}, {640, 480, 2, 0, 0}};
+    const Case cases[] = {{1000, 800, 3, 20, 40},
+                          {1920, 1080, 4, 320, 60},
+                          {700, 300, 1, 190, 30},
+                          {100, 100, 1, 0, 0},
+                          {640, 480, 2, 0, 0}};
     for (const Case& c : cases) {
         pushResize(c.w, c.h);
         ASSERT_TRUE(pass());

@@ -73,7 +73,7 @@ protected:
 TEST_F(SaveFolder, DataFolderComesFromXdgDataHomeElseHome)
 {
     struct Case {
-        const char* data;  // nullptr: unset
+        const char* data; // nullptr: unset
         const char* expectUnder;
     };
     const Case cases[] = {

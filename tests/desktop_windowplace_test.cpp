@@ -24,6 +24,7 @@ struct Case {
 
 TEST(AskedSizes, OnlyAnAnswerToAnOvertakenRequestIsOutOfDate)
 {
+    // clang-format off
     const Case cases[] = {
         {"answered in time", {{1920, 1080}}, {{1920, 1080, false}}},
         // Fullscreen and straight back, the window manager still busy with
@@ -43,6 +44,7 @@ TEST(AskedSizes, OnlyAnAnswerToAnOvertakenRequestIsOutOfDate)
         {"the same size asked twice", {{1000, 800}, {640, 480}, {1000, 800}},
          {{1000, 800, true}, {640, 480, true}, {1000, 800, false}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         AskedSizes sizes;
         for (const auto& size : c.asked)

@@ -15,11 +15,11 @@
 #include "game/clock.h"
 #include "game/frame.h"
 #include "game/game.h"
+#include "random_boards.h"
 #include "render/font.h"
 #include "render/opening.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
-#include "random_boards.h"
 #include "render_helpers.h"
 
 namespace {
@@ -30,7 +30,7 @@ Uint32 texel(int u, int v)
 {
     return static_cast<Uint32>(((u * 7 + v * 3) & 0xFF) << 16 | ((u * 13 + v * 29 + 5) & 0xFF) << 8 |
                                ((u ^ (v * 5)) & 0xFF)) |
-           (static_cast<Uint32>(u + v) & 0xFF) << 24;
+        (static_cast<Uint32>(u + v) & 0xFF) << 24;
 }
 
 // A texture of distinct texels and a tile sheet of distinct pixels, put in
@@ -95,8 +95,8 @@ TEST_F(TunnelTables, EveryEntryIsTheDirectComputation)
             const int index = 640 * y + x;
             if (map[index] != m || shade[index] != s) {
                 if (++wrong <= 10)
-                    ADD_FAILURE() << "entry " << x << "," << y << ": map " << map[index] << " want " << m
-                                  << ", shade " << shade[index] << " want " << s;
+                    ADD_FAILURE() << "entry " << x << "," << y << ": map " << map[index] << " want " << m << ", shade "
+                                  << shade[index] << " want " << s;
             }
         }
     }
@@ -116,60 +116,62 @@ TEST_F(TunnelTables, TunnelIsThePerPixelMultiplyOfItsLookups)
     };
     // Jumps and single steps of the turn, forward and back and across its
     // wrap, for the texture the portable path keeps between frames.
-    const int times[] = {0, 1, 15, 16, 31, 32, 12345, 8191, 8192, 99999, -1, -15, -16, -17, -32, -33,
-                         -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15, 3200, 3232, 3264, 3232, 3200, 8160,
-                         8192, 8160, 8224, 0, 4096, 8224, 8160, 8192, 8224};
+    const int times[] = {0,    1,    15,   16,   31,    32,      12345,   8191,    8192,         99999, -1,   -15,
+                         -16,  -17,  -32,  -33,  -4097, -123457, INT_MAX, INT_MIN, INT_MIN + 15, 3200,  3232, 3264,
+                         3232, 3200, 8160, 8192, 8160,  8224,    0,       4096,    8224,         8160,  8192, 8224};
     struct Offset {
         int x, y;
-    } offsets[] = {{160, 120}, {0, 0}, {320, 240}, {1, 239}, {319, 1}, {-1, -1}, {321, 241},
-                   {-5, 999}, {999, -5}, {INT_MIN, INT_MAX}, {77, 33}};
+    } offsets[] = {{160, 120}, {0, 0},    {320, 240}, {1, 239},           {319, 1}, {-1, -1},
+                   {321, 241}, {-5, 999}, {999, -5},  {INT_MIN, INT_MAX}, {77, 33}};
     Random random(7);
     for (TunnelRow row : {shadeTunnelRow, shadeTunnelRowPortable})
-    for (const Layout& layout : layouts) {
-        usePortableTunnel(row == shadeTunnelRowPortable);
-        Image texture(layout.textureW, layout.textureH, layout.texturePitch);
-        Image screen(layout.screenW, layout.screenH, layout.screenPitch);
-        ASSERT_NE(texture.surface, nullptr);
-        ASSERT_NE(screen.surface, nullptr);
-        for (int v = 0; v < layout.textureH; ++v)
-            for (int u = 0; u < layout.textureW; ++u)
-                texture.at(u, v) = texel(u, v);
-        game.texture = texture.surface;
-        forgetTunnelTexture();
-        game.screen = screen.surface;
-        int cases = 0;
-        for (int time : times) {
-            for (const Offset& offset : offsets) {
-                // Most combinations of time and offset, not all, to keep it quick.
-                if (random.below(3) == 0 && !(time == 0 && offset.x == 160))
-                    continue;
-                ++cases;
-                std::fill(screen.memory.begin(), screen.memory.end(), UNTOUCHED);
-                drawTunnel(time, offset.x, offset.y);
-                const int ox = offset.x < 0 ? 0 : offset.x > 320 ? 320 : offset.x;
-                const int oy = offset.y < 0 ? 0 : offset.y > 240 ? 240 : offset.y;
-                int wrong = 0;
-                for (int y = 0; y < layout.screenH; ++y) {
-                    for (int x = 0; x < layout.screenW; ++x) {
-                        Uint32 want = UNTOUCHED;
-                        if (x < 320 && y < 240) {
-                            const int index = 640 * (oy + y) + ox + x;
-                            const unsigned e = map[index];
-                            const unsigned u = (e + static_cast<unsigned>(time / 32)) & 0xFF;
-                            const unsigned v = ((e >> 8) + static_cast<unsigned>(time / 16)) & 0xFF;
-                            want = blendMultiply(texture.at(static_cast<int>(u), static_cast<int>(v)), shade[index]);
+        for (const Layout& layout : layouts) {
+            usePortableTunnel(row == shadeTunnelRowPortable);
+            Image texture(layout.textureW, layout.textureH, layout.texturePitch);
+            Image screen(layout.screenW, layout.screenH, layout.screenPitch);
+            ASSERT_NE(texture.surface, nullptr);
+            ASSERT_NE(screen.surface, nullptr);
+            for (int v = 0; v < layout.textureH; ++v)
+                for (int u = 0; u < layout.textureW; ++u)
+                    texture.at(u, v) = texel(u, v);
+            game.texture = texture.surface;
+            forgetTunnelTexture();
+            game.screen = screen.surface;
+            int cases = 0;
+            for (int time : times) {
+                for (const Offset& offset : offsets) {
+                    // Most combinations of time and offset, not all, to keep it quick.
+                    if (random.below(3) == 0 && !(time == 0 && offset.x == 160))
+                        continue;
+                    ++cases;
+                    std::fill(screen.memory.begin(), screen.memory.end(), UNTOUCHED);
+                    drawTunnel(time, offset.x, offset.y);
+                    const int ox = offset.x < 0 ? 0 : offset.x > 320 ? 320 : offset.x;
+                    const int oy = offset.y < 0 ? 0 : offset.y > 240 ? 240 : offset.y;
+                    int wrong = 0;
+                    for (int y = 0; y < layout.screenH; ++y) {
+                        for (int x = 0; x < layout.screenW; ++x) {
+                            Uint32 want = UNTOUCHED;
+                            if (x < 320 && y < 240) {
+                                const int index = 640 * (oy + y) + ox + x;
+                                const unsigned e = map[index];
+                                const unsigned u = (e + static_cast<unsigned>(time / 32)) & 0xFF;
+                                const unsigned v = ((e >> 8) + static_cast<unsigned>(time / 16)) & 0xFF;
+                                want =
+                                    blendMultiply(texture.at(static_cast<int>(u), static_cast<int>(v)), shade[index]);
+                            }
+                            if (screen.at(x, y) != want && ++wrong <= 5)
+                                ADD_FAILURE() << (row == shadeTunnelRowPortable ? "portable, " : "") << "time " << time
+                                              << ", offsets " << offset.x << "," << offset.y << ", texture pitch "
+                                              << layout.texturePitch << ": pixel " << x << "," << y << " is "
+                                              << std::hex << screen.at(x, y) << ", want " << want;
                         }
-                        if (screen.at(x, y) != want && ++wrong <= 5)
-                            ADD_FAILURE() << (row == shadeTunnelRowPortable ? "portable, " : "") << "time " << time << ", offsets " << offset.x << "," << offset.y
-                                          << ", texture pitch " << layout.texturePitch << ": pixel " << x << ","
-                                          << y << " is " << std::hex << screen.at(x, y) << ", want " << want;
                     }
+                    ASSERT_EQ(wrong, 0);
                 }
-                ASSERT_EQ(wrong, 0);
             }
+            EXPECT_GT(cases, 100);
         }
-        EXPECT_GT(cases, 100);
-    }
     usePortableTunnel(false);
 }
 
@@ -203,9 +205,11 @@ TEST(TunnelRows, EachRowRoutineIsThePerPixelMultiply)
             row(out.data() + 1, map.data() + start, shade.data() + start, block.data(), count);
             ASSERT_EQ(out[0], UNTOUCHED);
             for (int x = 0; x < count; ++x)
-                ASSERT_EQ(out[static_cast<size_t>(x) + 1],
-                          blendMultiply(block[map[static_cast<size_t>(start + x)]], shade[static_cast<size_t>(start + x)]))
-                    << "grey " << grey << ", pixel " << x << (row == shadeTunnelRow ? " (fast row)" : " (portable row)");
+                ASSERT_EQ(
+                    out[static_cast<size_t>(x) + 1],
+                    blendMultiply(block[map[static_cast<size_t>(start + x)]], shade[static_cast<size_t>(start + x)]))
+                    << "grey " << grey << ", pixel " << x
+                    << (row == shadeTunnelRow ? " (fast row)" : " (portable row)");
             ASSERT_EQ(out[static_cast<size_t>(count) + 1], UNTOUCHED);
         }
         // The row that reads the texture itself moves each entry's two bytes
@@ -265,12 +269,21 @@ Uint32 channelRule(Uint32 a, Uint32 b, int (*rule)(int, int))
     Uint32 out = 0;
     for (int shift = 0; shift < 24; shift += 8)
         out |= static_cast<Uint32>(rule(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF)))
-               << shift;
+            << shift;
     return out;
 }
-int averageRule(int a, int b) { return (a + b) / 2; }
-int multiplyRule(int a, int b) { return a * b / 256; }
-int addRule(int a, int b) { return a + b > 255 ? 255 : a + b; }
+int averageRule(int a, int b)
+{
+    return (a + b) / 2;
+}
+int multiplyRule(int a, int b)
+{
+    return a * b / 256;
+}
+int addRule(int a, int b)
+{
+    return a + b > 255 ? 255 : a + b;
+}
 
 bool inFrame(long long x, long long y)
 {
@@ -324,7 +337,8 @@ void referenceGlyph(Image& screen, int x, int y, int ch, int mode)
     const int w = font->w;
     for (int r = 0; r < w; ++r) {
         for (int j = 0; j < game.glyphWidth[k]; ++j) {
-            const Uint32 g = static_cast<Uint32*>(font->pixels)[(k * w + r) * (font->pitch / 4) + game.glyphLeft[k] + j];
+            const Uint32 g =
+                static_cast<Uint32*>(font->pixels)[(k * w + r) * (font->pitch / 4) + game.glyphLeft[k] + j];
             if (g == 0 || !inFrame(static_cast<long long>(x) + j, static_cast<long long>(y) + r))
                 continue;
             Uint32& s = screen.at(x + j, y + r);
@@ -410,8 +424,8 @@ TEST_F(Primitives, BlendsFollowTheChannelRules)
 TEST_F(Primitives, DiscsMatchTheRowRule)
 {
     const int radii[] = {-3, 0, 1, 2, 3, 5, 8, 12, 13, 40, 119, 120, 121, 200, 212, 1000};
-    const int places[] = {-1500, -300, -41, -13, -12, -1, 0, 1, 7, 119, 120, 160, 238, 239, 240, 251, 318,
-                          319, 320, 331, 332, 600};
+    const int places[] = {-1500, -300, -41, -13, -12, -1,  0,   1,   7,   119, 120,
+                          160,   238,  239, 240, 251, 318, 319, 320, 331, 332, 600};
     Random random(5);
     int drawn = 0;
     for (int r : radii) {
@@ -437,8 +451,8 @@ TEST_F(Primitives, TilesMatchThePixelRule)
         for (int x = 0; x < 40; ++x)
             sheet.at(x, y) = static_cast<Uint32>(y * 40 + x) * 2654435761u;
     game.tileSheet = sheet.surface;
-    const int places[] = {INT_MIN, -1000, -33, -32, -31, -17, -1, 0, 1, 15, 100, 207, 208, 209, 238, 239,
-                          240, 287, 288, 289, 318, 319, 320, 321, 5000, INT_MAX - 31, INT_MAX};
+    const int places[] = {INT_MIN, -1000, -33, -32, -31, -17, -1,  0,   1,   15,  100,  207,          208,    209,
+                          238,     239,   240, 287, 288, 289, 318, 319, 320, 321, 5000, INT_MAX - 31, INT_MAX};
     Random random(11);
     for (int x : places) {
         for (int y : places) {
@@ -465,9 +479,9 @@ TEST_F(Primitives, TextMatchesThePixelRule)
         for (int r = 0; r < w; ++r)
             for (int c = 0; c < w; ++c)
                 font.at(c, k * w + r) = (k % 23 != 7 && c >= left && c <= right && random.below(3) != 0)
-                                            ? (k % 2 ? (random.next() & 0xFFFFFF) | 0x010000
-                                                     : static_cast<Uint32>(1 + random.below(255)) * 0x010101u)
-                                            : 0;
+                    ? (k % 2 ? (random.next() & 0xFFFFFF) | 0x010000
+                             : static_cast<Uint32>(1 + random.below(255)) * 0x010101u)
+                    : 0;
     }
     game.font = font.surface;
     measureGlyphs();
@@ -485,8 +499,8 @@ TEST_F(Primitives, TextMatchesThePixelRule)
     };
     struct Place {
         int x, y;
-    } places[] = {{5, 5}, {5, 22}, {5, 39}, {160, 120}, {160, 140}, {100, 200}, {0, 0}, {-7, -9}, {300, 230},
-                  {-40, 100}, {310, 10}};
+    } places[] = {{5, 5}, {5, 22},  {5, 39},    {160, 120}, {160, 140}, {100, 200},
+                  {0, 0}, {-7, -9}, {300, 230}, {-40, 100}, {310, 10}};
     for (const char* text : texts) {
         for (const Place& place : places) {
             drawText(place.x, place.y, text);
@@ -581,10 +595,10 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
     tickSource = frameTicks;
     // Among them the edges of sight: a column or row one pixel in (column 9
     // at x 319, row 6 at y 239; the last column at x -31) and one just out.
-    const float cameras[][2] = {{0, 0},        {-0.5f, -0.5f},   {-31.5f, -32.0f}, {-31.99f, 0.99f},
-                                {160, 120},    {-400.25f, -300}, {-416.7f, -368.2f}, {-735.5f, -607.75f},
-                                {300.5f, 220}, {-1000, 500},     {320.0f, 240.0f},  {-12.3f, -200.9f},
-                                {31.0f, 47.0f}, {32.0f, 48.0f},  {-736.0f, -608.0f}, {-100000.0f, 100000.0f}};
+    const float cameras[][2] = {{0, 0},         {-0.5f, -0.5f},   {-31.5f, -32.0f},   {-31.99f, 0.99f},
+                                {160, 120},     {-400.25f, -300}, {-416.7f, -368.2f}, {-735.5f, -607.75f},
+                                {300.5f, 220},  {-1000, 500},     {320.0f, 240.0f},   {-12.3f, -200.9f},
+                                {31.0f, 47.0f}, {32.0f, 48.0f},   {-736.0f, -608.0f}, {-100000.0f, 100000.0f}};
     for (const auto& camera : cameras) {
         frameNow = 4321 + random.below(100000);
         game.cameraX = camera[0];

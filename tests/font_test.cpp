@@ -74,6 +74,7 @@ protected:
 TEST_F(Font, MetricsAreMeasuredFromTheStrip)
 {
     makeTestFont();
+    // clang-format off
     struct Case {
         int k, left, width;
     } cases[] = {
@@ -83,6 +84,7 @@ TEST_F(Font, MetricsAreMeasuredFromTheStrip)
         {3, 2, 4},
         {4, 0, 0}, // past the strip
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(game.glyphLeft[c.k], c.left) << c.k;
         EXPECT_EQ(game.glyphWidth[c.k], c.width) << c.k;
@@ -111,6 +113,7 @@ TEST_F(Font, StripOfMoreThan256CellsFillsOnlyTheTables)
 TEST_F(Font, GlyphModesOnAGreyScreen)
 {
     makeTestFont();
+    // clang-format off
     struct Case {
         int mode;
         Uint32 expected;
@@ -122,6 +125,7 @@ TEST_F(Font, GlyphModesOnAGreyScreen)
         {-2, 0x804020},
         {99, 0x804020},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fill(0x90A0B0);
         drawGlyph(50, 60, '$', c.mode);
@@ -147,6 +151,7 @@ TEST_F(Font, ShadowThenGlyphOnBlackAndWhite)
 {
     makeTestFont();
     // '"' covers x 20 .. 25, y 30 .. 45; its shadow x 21 .. 26, y 31 .. 46.
+    // clang-format off
     struct Case {
         Uint32 background;
         int x, y;
@@ -165,11 +170,12 @@ TEST_F(Font, ShadowThenGlyphOnBlackAndWhite)
         {0xFFFFFF, 27, 40, 0xFFFFFF},
         {0xFFFFFF, 20, 46, 0xFFFFFF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fill(c.background);
         drawText(20, 30, "\"");
-        EXPECT_EQ(pixelAt(game.screen, c.x, c.y), c.expected) << std::hex << c.background << std::dec << " at " << c.x
-                                                             << "," << c.y;
+        EXPECT_EQ(pixelAt(game.screen, c.x, c.y), c.expected)
+            << std::hex << c.background << std::dec << " at " << c.x << "," << c.y;
     }
 }
 
@@ -191,6 +197,7 @@ TEST_F(Font, CharactersAreSetEdgeToEdgeEachOverTheLastShadow)
 // Texts that must draw just what another text draws.
 TEST_F(Font, SpacesMoveHalfAGlyphAndCodesWithoutAGlyphNeitherDrawNorMove)
 {
+    // clang-format off
     struct Case {
         int w;
         const char* text;
@@ -207,6 +214,7 @@ TEST_F(Font, SpacesMoveHalfAGlyphAndCodesWithoutAGlyphNeitherDrawNorMove)
         {16, "\xff\"", 20, "\"", 20}, // nor a code past the strip
         {16, "\"\r\n\t\x01\"", 20, "\"\"", 20}, // nor codes below the space
     };
+    // clang-format on
     for (const Case& c : cases) {
         SDL_FreeSurface(game.font);
         game.font = nullptr;
@@ -226,6 +234,7 @@ TEST_F(Font, SpacesMoveHalfAGlyphAndCodesWithoutAGlyphNeitherDrawNorMove)
 TEST_F(Font, GlyphsAreClippedToTheFrame)
 {
     makeTestFont();
+    // clang-format off
     struct Case {
         int x, y, dx, dy; // dx, dy move the glyph to where it lies whole
     } cases[] = {
@@ -233,6 +242,7 @@ TEST_F(Font, GlyphsAreClippedToTheFrame)
         {100, -5, 0, 30}, {100, -17, 0, 30}, {100, 230, 0, -30}, {100, 240, 0, -30},
         {-2, -4, 20, 30}, {316, 236, -20, -30},
     };
+    // clang-format on
     const Uint32 outside = 0x3366CC;
     for (const Case& c : cases) {
         for (int mode : {0, -1, 7}) {

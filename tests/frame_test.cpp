@@ -180,6 +180,7 @@ protected:
 
 TEST_F(Frame, EachCellCodeShowsItsTile)
 {
+    // clang-format off
     struct Cell {
         int code, index; // index -1: the background shows
     } cells[] = {
@@ -188,6 +189,7 @@ TEST_F(Frame, EachCellCodeShowsItsTile)
         {TILE_WALL, 3},       {TILE_SLIPPERY, 9},   {TILE_ROUGH, 8},     {4, 0},
         {200, 0},             {TILE_VOID, -1},
     };
+    // clang-format on
     std::vector<int> codes;
     for (const Cell& c : cells)
         codes.push_back(c.code);
@@ -244,8 +246,9 @@ TEST_F(Frame, PaintingChangesNothingInTheRecord)
     // the result lines: the record and its grids stay as they were, byte for
     // byte, but for the ball's dots, which turn by the roll as the ball is
     // drawn; from the same dots, painting again gives the same pixels.
-    setBoard(4, 3, {TILE_FLOOR, TILE_WALL, TILE_EXIT, TILE_VOID, TILE_COIN, TILE_PUSH_LEFT, TILE_SLIPPERY,
-                    TILE_ROUGH, TILE_START, TILE_FLOOR, TILE_FLOOR, TILE_PUSH_UP});
+    setBoard(4, 3,
+             {TILE_FLOOR, TILE_WALL, TILE_EXIT, TILE_VOID, TILE_COIN, TILE_PUSH_LEFT, TILE_SLIPPERY, TILE_ROUGH,
+              TILE_START, TILE_FLOOR, TILE_FLOOR, TILE_PUSH_UP});
     setCoins({Coin{48, 16, 0xFFFF00, 8, 0}});
     game.ballX = 40;
     game.ballY = 50;
@@ -279,6 +282,7 @@ TEST_F(Frame, PaintingChangesNothingInTheRecord)
 
 TEST_F(Frame, TunnelFollowsTheCameraAcrossTheBoard)
 {
+    // clang-format off
     struct Case {
         int width, height;
         float cameraX, cameraY;
@@ -290,6 +294,7 @@ TEST_F(Frame, TunnelFollowsTheCameraAcrossTheBoard)
         {0, 0, 75.0f, -20.0f, 160, 120},   // no cells: the centred view
         {4, 0, 0.0f, 0.0f, 160, 120},
     };
+    // clang-format on
     for (const Case& c : cases) {
         setBoard(c.width, c.height, {});
         game.cameraX = c.cameraX;
@@ -341,6 +346,7 @@ TEST_F(Frame, FallingBallGoesUnderTheBoard)
 // stays in place while it falls.
 TEST_F(Frame, BallSizeThroughThePhases)
 {
+    // clang-format off
     struct Case {
         Phase phase;
         int inPhase, radius;
@@ -354,6 +360,7 @@ TEST_F(Frame, BallSizeThroughThePhases)
         {PHASE_FALLING, 500, 3}, // 12 * 0.25
         {PHASE_FALLING, 1000, 0},
     };
+    // clang-format on
     setBoard(10, 10, {});
     game.cameraX = 0;
     game.cameraY = -40;
@@ -372,6 +379,7 @@ TEST_F(Frame, BallSizeThroughThePhases)
 
 TEST_F(Frame, DotsTurnByTheFramesRoll)
 {
+    // clang-format off
     struct Case {
         Phase phase;
         int inPhase;
@@ -385,6 +393,7 @@ TEST_F(Frame, DotsTurnByTheFramesRoll)
         {PHASE_GET_READY, 1000, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     // and has landed
         {PHASE_FALLING, 300, 5.0f, 1.0f, 0.0f, 0.0f, 0.0f},        // a falling ball does not turn
     };
+    // clang-format on
     setBoard(1, 1, {TILE_FLOOR});
     for (const Case& c : cases) {
         resetDots();
@@ -432,6 +441,7 @@ TEST_F(Frame, StatusAndPhaseTexts)
         std::string text;
     };
     const std::string longTitle(79, 'W');
+    // clang-format off
     struct Case {
         Phase phase;
         int inPhase;
@@ -479,6 +489,7 @@ TEST_F(Frame, StatusAndPhaseTexts)
          {{5, 5, ("'" + longTitle).substr(0, 79)}, {5, 22, "Score:0"}, {5, 39, "Time:10"}, {200, 140, "Get ready!"},
           {230, 160, "Go!"}}},
     };
+    // clang-format on
     setBoard(10, 10, std::vector<int>(100, TILE_FLOOR));
     game.ballX = 160;
     game.ballY = 120;

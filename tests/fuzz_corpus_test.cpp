@@ -43,8 +43,8 @@ std::vector<std::string> filesIn(const std::string& folder, const std::string& p
 TEST(Corpus, EveryFilePlaysAndDrawsWithoutFault)
 {
     std::vector<std::string> names = filesIn(corpusFolder, "");
-    for (const char* seed : {"empty", "lone-lf", "first-line-100000", "rows-5000", "time-huge", "crlf", "cr",
-                             "shipped-level0"})
+    for (const char* seed :
+         {"empty", "lone-lf", "first-line-100000", "rows-5000", "time-huge", "crlf", "cr", "shipped-level0"})
         EXPECT_NE(std::find(names.begin(), names.end(), corpusFolder + "/" + seed), names.end())
             << seed << " is missing";
     // The shipped levels as they are now, also those newer than the corpus.

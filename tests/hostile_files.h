@@ -16,7 +16,7 @@
 struct HostileFile {
     const char* name;
     std::string path;
-    std::string why;   // what the refusal says, after "cannot read the file: "
+    std::string why; // what the refusal says, after "cannot read the file: "
 };
 
 // A tool given one of them must have ended well within this; one that waits

@@ -47,14 +47,14 @@ void putLittle(std::string& bytes, Uint32 value, int count)
 std::string bmpHeader(int w, int h)
 {
     std::string bytes = "BM";
-    putLittle(bytes, 54, 4);  // file size
+    putLittle(bytes, 54, 4); // file size
     putLittle(bytes, 0, 4);
-    putLittle(bytes, 54, 4);  // offset of the pixels
-    putLittle(bytes, 40, 4);  // info header size
+    putLittle(bytes, 54, 4); // offset of the pixels
+    putLittle(bytes, 40, 4); // info header size
     putLittle(bytes, static_cast<Uint32>(w), 4);
     putLittle(bytes, static_cast<Uint32>(h), 4);
-    putLittle(bytes, 1, 2);   // planes
-    putLittle(bytes, 32, 2);  // bits per pixel
+    putLittle(bytes, 1, 2);  // planes
+    putLittle(bytes, 32, 2); // bits per pixel
     for (int i = 0; i < 6; ++i)
         putLittle(bytes, 0, 4);
     return bytes;
@@ -67,7 +67,7 @@ struct Breakage {
     const char* file;
     void (*make)(const char* file, int w, int h);
     int w, h;
-    const char* reason;  // pattern for what follows "Unable to load FILE: "
+    const char* reason; // pattern for what follows "Unable to load FILE: "
 };
 
 void emptyFile(const char* file, int, int)
@@ -118,6 +118,7 @@ TEST_P(BrokenImages, EndTheGameWithAMessage)
                 std::string("^Unable to load ") + b.file + ": " + b.reason + "\n$");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Images, BrokenImages,
     ::testing::Values(
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"OnePixelTiles", "tiles2.bmp", onePixel, 1, 1, "the image is 1x1, .+"},
         Breakage{"FontOfWidthZero", "font.bmp", headerOnly, 0, 16, ".+"}),
     [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Colours every depth keeps exactly: at most 256 of them (8-bit palette), red
 // and blue in steps of 8 and green in steps of 4 (16-bit 5-6-5).
@@ -205,9 +207,11 @@ TEST_P(ImageDepths, LoadAsThirtyTwoBitsAndDraw)
     SDL_UnlockSurface(game.screen);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Images, ImageDepths, ::testing::Values(8, 16, 24),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Depth" + std::to_string(info.param);
+                             // clang-format on
                          });
 
 } // namespace

@@ -45,10 +45,14 @@ SDL_Event eventOf(Source source, int code, int mod, bool down)
 std::string flagsOf(int left, int right, int up, int down, int value)
 {
     std::string s;
-    if (left == value) s += 'L';
-    if (right == value) s += 'R';
-    if (up == value) s += 'U';
-    if (down == value) s += 'D';
+    if (left == value)
+        s += 'L';
+    if (right == value)
+        s += 'R';
+    if (up == value)
+        s += 'U';
+    if (down == value)
+        s += 'D';
     return s;
 }
 
@@ -188,8 +192,10 @@ const ControlCase CASES[] = {
     {"Button10", BUTTON, 10, 0, "", ""},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(EveryControl, Controls, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(ControlTable, FullscreenIsF11OrAltReturnPressed)
 {
@@ -206,6 +212,7 @@ TEST(ControlTable, FullscreenIsF11OrAltReturnPressed)
 // the game acts on as that action.
 TEST(ControlTable, ThePagesControlsAreKeysOfTheirActions)
 {
+    // clang-format off
     const struct {
         Action action;
         int steers;
@@ -216,6 +223,7 @@ TEST(ControlTable, ThePagesControlsAreKeysOfTheirActions)
         {ACTION_NEXT_LEVEL, 0, SDLK_RETURN},     {ACTION_PAUSE, 0, SDLK_p},
         {ACTION_RESTART, 0, SDLK_r},             {ACTION_GHOST, 0, SDLK_g},
     };
+    // clang-format on
     for (const auto& p : page) {
         const int row = keyRowOf(p.action, p.steers);
         ASSERT_GE(row, 0) << p.action;

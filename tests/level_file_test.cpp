@@ -51,14 +51,18 @@ TEST_F(Level, FirstStepsLoadsGridMasksCoinStartAndCamera)
 
     EXPECT_EQ(game.levelWidth, 7);
     EXPECT_EQ(game.levelHeight, 4);
+    // clang-format off
     EXPECT_EQ(grid(), (std::vector<int>{24, 24, 24, 24, 24, 24, 24,
                                         24, 2, 1, 5, 1, 3, 24,
                                         24, 1, 26, 25, 1, 0, 24,
                                         24, 24, 24, 24, 24, 24, 24}));
+    // clang-format on
+    // clang-format off
     EXPECT_EQ(masks(), (std::vector<int>{0x50, 0x4C, 0x44, 0x44, 0x44, 0x64, 0x14,
                                          0x91, 0x8F, 0x83, 0x83, 0x83, 0xE3, 0x13,
                                          0x31, 0x3E, 0x38, 0x38, 0x38, 0xF8, 0x19,
                                          0x41, 0x46, 0x44, 0x44, 0x44, 0xC4, 0x05}));
+    // clang-format on
     EXPECT_EQ(game.timeLimit, 30);
     EXPECT_STREQ(game.levelName, "First steps");
     EXPECT_EQ(game.startX, 48.0f);
@@ -113,6 +117,7 @@ TEST_P(Boards, GiveTheirGrid)
     EXPECT_STREQ(game.levelName, c.title);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LevelFiles, Boards,
     ::testing::Values(
@@ -140,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 2, 3, 5, 10, 11, 12, 13, 24, 25, 26}, 1, "All"},
         BoardCase{"LowercaseIsNoCellCharacter", "sevOV\n@1@x@", 5, 1, {1, 1, 13, 1, 1}, 1, "x"}),
     [](const ::testing::TestParamInfo<BoardCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct FieldCase {
     const char* name;
@@ -163,6 +169,7 @@ TEST_P(Fields, GiveTimeLimitAndTitle)
     EXPECT_STREQ(game.levelName, GetParam().title);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LevelFiles, Fields,
     ::testing::Values(FieldCase{"EmptyTimeIsZero", "@@T@", 0, "T"},
@@ -177,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"HugeNegativeTimeIsClamped", "@-99999999999999999999@T@", -99999,
                                 "T"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Level, LongFieldsKeepTheirFirst79Bytes)
 {
@@ -285,6 +293,7 @@ TEST_P(Masks, MarkWallNeighbours)
     EXPECT_EQ(masks(), GetParam().masks);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WallMask, Masks,
     ::testing::Values(
@@ -299,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x70, 0x7C, 0x1C, 0xF1, 0xFF, 0x1F, 0xC1, 0xC7, 0x07}},
         MaskCase{"VoidIsNoWall", "...\n.S.\n...\n", {0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The reader on a stream, as the level tools and the fuzzer use it.
 TEST(ReadLevel, ReadsFromMemoryAndRejectsBoardsWithoutCells)
@@ -346,8 +356,8 @@ TEST(ReadLevel, ReadsNoFurtherThanItNeedsOrMay)
     struct Case {
         const char* name;
         std::string bytes;
-        const char* error;   // nullptr: it reads
-        long readTo;         // where the stream is left, -1: anywhere
+        const char* error; // nullptr: it reads
+        long readTo;       // where the stream is left, -1: anywhere
     };
     const std::string lead = "S_E\n";
     const Case cases[] = {
@@ -446,8 +456,7 @@ using LevelDeath = LevelFolder;
 
 TEST_F(LevelDeath, MissingLevelZeroEndsWithStatusOne)
 {
-    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1),
-                "^Unable to open level0.txt: No such file or directory\n$");
+    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1), "^Unable to open level0.txt: No such file or directory\n$");
 }
 
 TEST_F(LevelDeath, UnreadableLevelZeroEndsWithStatusOne)
@@ -459,8 +468,7 @@ TEST_F(LevelDeath, UnreadableLevelZeroEndsWithStatusOne)
 TEST_F(LevelDeath, AFolderNamedLikeALevelReportsItsReadError)
 {
     ASSERT_EQ(mkdir("level0.txt", 0755), 0);
-    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1),
-                "^Unable to read level0.txt: Is a directory\n$");
+    EXPECT_EXIT(loadLevel(), ::testing::ExitedWithCode(1), "^Unable to read level0.txt: Is a directory\n$");
 }
 
 TEST_F(LevelDeath, UnreadableLevelFallsBackToLevelZero)

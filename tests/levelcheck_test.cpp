@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "SDL.h"
 
@@ -88,12 +88,13 @@ TEST_F(LevelCheck, QuietPrintsOnlyProblems)
 
 struct Case {
     const char* name;
-    const char* file;       // level file bytes
-    const char* expected;   // a line of the report, from the line number on
+    const char* file;     // level file bytes
+    const char* expected; // a line of the report, from the line number on
     int status;
 };
 
 // One fixture for each message; `expected` follows "FILE:".
+// clang-format off
 const Case CASES[] = {
     {"no start", "#####\n#__E#\n#####\n@20@T@\n", " error: no start cell 'S': the ball has no place to start", 1},
     {"no exit", "#####\n#S__#\n#####\n@20@T@\n", " error: no exit 'E'", 1},
@@ -165,6 +166,7 @@ const Case CASES[] = {
      "the right edge of the screen",
      0},
 };
+// clang-format on
 
 TEST_F(LevelCheck, ReportsEachProblemWithItsPlace)
 {
@@ -191,11 +193,11 @@ TEST_F(LevelCheck, RepeatedWarningsAreCountedAndTheListIsCut)
     ToolRun r = run("--quiet '" + path + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string starts = ": warning: several start cells: the ball starts on the last one, at line 5 column 6";
-    EXPECT_EQ(r.output, path + ":2:2" + starts + "\n" + path + ":2:3: warning: 'x'" + stray + " (3 times on this line)\n" +
-                            path + ":3:2: warning: 'x'" + stray + " (2 times on this line)\n" +
-                            path + ":3:3: warning: 'y'" + stray + " (2 times on this line)\n" +
-                            path + ":4:2" + starts + " (2 times on this line)\n" +
-                            path + ":5:2" + starts + " (2 times on this line)\n");
+    EXPECT_EQ(r.output,
+              path + ":2:2" + starts + "\n" + path + ":2:3: warning: 'x'" + stray + " (3 times on this line)\n" + path +
+                  ":3:2: warning: 'x'" + stray + " (2 times on this line)\n" + path + ":3:3: warning: 'y'" + stray +
+                  " (2 times on this line)\n" + path + ":4:2" + starts + " (2 times on this line)\n" + path + ":5:2" +
+                  starts + " (2 times on this line)\n");
 
     // 150 lines with a stray byte each, then a long row: its error is
     // listed, with the first 99 warnings.
@@ -209,8 +211,9 @@ TEST_F(LevelCheck, RepeatedWarningsAreCountedAndTheListIsCut)
     EXPECT_NE(r.output.find(path + ":153:1: error: line 153 has 6 cells"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(path + ":101:3: warning: 'x'"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(path + ":102:3: warning: 'x'"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(path + ": note: 51 more warnings not listed (at most 100 problems are listed for a file, "
-                                   "errors first)\n"),
+    EXPECT_NE(r.output.find(path +
+                            ": note: 51 more warnings not listed (at most 100 problems are listed for a file, "
+                            "errors first)\n"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(path + ": 1 error, 150 warnings\n"), std::string::npos) << r.output;
@@ -229,7 +232,8 @@ TEST_F(LevelCheck, RepeatedWarningsAreCountedAndTheListIsCut)
         lines += c == '\n';
     EXPECT_EQ(lines, 101) << r.output.substr(0, 2000);
     EXPECT_NE(r.output.find(path + ":100:1: warning: 'x'" + stray + " (2048 times on this line)\n"), std::string::npos);
-    EXPECT_NE(r.output.find(path + ": note: 1948 more warnings not listed"), std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find(path + ": note: 1948 more warnings not listed"), std::string::npos)
+        << r.output.substr(0, 2000);
 }
 
 TEST_F(LevelCheck, CellsTheReaderLeavesUnsetCountAsFloorForTheWayOut)
@@ -264,8 +268,9 @@ TEST_F(LevelCheck, LevelAfterAGapInTheFolderIsNeverReached)
     std::remove(zero.c_str());
     const std::string one = write("level1.txt", EXAMPLE);
     r = run("--quiet '" + one + "' '" + two + "'");
-    EXPECT_NE(r.output.find(one + ": warning: there is no level0.txt beside it, so the game never reaches this "
-                                  "level (and does not start at all)"),
+    EXPECT_NE(r.output.find(one +
+                            ": warning: there is no level0.txt beside it, so the game never reaches this "
+                            "level (and does not start at all)"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find(two + ":"), std::string::npos) << r.output;

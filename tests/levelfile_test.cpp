@@ -79,6 +79,7 @@ TEST_P(Shapes, LieWhereTheGameReadsThem)
         EXPECT_STREQ(view.level().title, c.time.from >= 0 ? "" : "untitled.txt");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LevelFileView, Shapes,
     ::testing::Values(
@@ -113,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+// clang-format on
 
 // Line and column of each byte: a line end belongs to the line it ends,
 // "\r\n" is one line end, a lone "\r" one too.
@@ -192,6 +194,7 @@ class Playable : public LevelFolder {};
 // words, and a playable one comes with its bytes as they were.
 TEST_F(Playable, RefusesWhatTheViewFindsUnplayable)
 {
+    // clang-format off
     const struct {
         std::string text;
         std::string problem;
@@ -201,6 +204,7 @@ TEST_F(Playable, RefusesWhatTheViewFindsUnplayable)
         {"\n#SE#\n", "f.txt:1:1: error: the game cannot read this board: the first line is empty, so the board has no "
                      "cells"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         writeFile("f.txt", c.text);
         LevelFile level;

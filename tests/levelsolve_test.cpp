@@ -43,11 +43,12 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
         const char* level;
         const char* options;
         int status;
-        std::string message;   // part of what it prints or writes; FOLDER/ stands for the level's folder
-        const char* taken;     // for a way found: the coins its script takes
+        std::string message; // part of what it prints or writes; FOLDER/ stands for the level's folder
+        const char* taken;   // for a way found: the coins its script takes
     };
     const std::string wall(2000, '#');
     const std::string longHall = wall + "\n#S" + std::string(1997, '_') + "E\n" + wall + "\n@9999@T@\n";
+    // clang-format off
     const Case cases[] = {
         {"a way", "#######\n#S_o_E#\n#######\n@30@Short hall@\n", "--coins", 0,
          "# level0.txt \"Short hall\" (time limit 30 s): reaches the exit ", "taking 1 of 1 coins.\n0 "},
@@ -76,6 +77,7 @@ TEST_F(LevelSolve, EachOutcomeHasItsStatusAndOnlyAWayIsWritten)
         {"too little time to search", longHall.c_str(), "--seconds 1 --beam 1000000 --within 9999", 3,
          "; no way found yet\nlevelsolve: its time ran out", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string level = write("level0.txt", c.level);
@@ -107,6 +109,7 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
         std::string arguments;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"", "levelsolve: no level file given\nusage: levelsolve "},
         {"--beam 0 x.txt", "levelsolve: bad value for --beam: 0\n"},
@@ -116,6 +119,7 @@ TEST_F(LevelSolve, ToldPlainlyWhatIsWrongWithTheCommand)
         {"'" + folder + "/missing.txt'", "levelsolve: cannot open " + folder + "/missing.txt: No such file or directory\n"},
         {"'" + folder + "'", "levelsolve: " + folder + ": Is a directory\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         ToolRun r = run(c.arguments);
@@ -174,9 +178,10 @@ TEST_F(LevelSolve, SecondsZeroIsRefused)
 // --within S+1, and not with --within S.
 TEST_F(LevelSolve, PlayIsSearchedUpToItsTimeAndNoFurther)
 {
-    const std::string level = write("level0.txt", "##########################\n"
-                                                  "#S_______________________E#\n"
-                                                  "##########################\n@99@Hall@\n");
+    const std::string level = write("level0.txt",
+                                    "##########################\n"
+                                    "#S_______________________E#\n"
+                                    "##########################\n@99@Hall@\n");
     const std::string script = folder + "/script.txt";
     ToolRun found = run("--every 1000 --within 99 -o '" + script + "' '" + level + "'");
     ASSERT_EQ(found.status, 0) << found.output;
@@ -191,7 +196,6 @@ TEST_F(LevelSolve, PlayIsSearchedUpToItsTimeAndNoFurther)
     ToolRun tooShort = run("--every 1000 --within " + std::to_string(s) + " '" + level + "'");
     EXPECT_EQ(tooShort.status, 3) << tooShort.output;
 }
-
 
 // The bound of stored attempts, reached: on a wide open floor with keys
 // chosen every step, the search stops with 3 once it holds 2,000,000

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/game.h"
+#include "random_boards.h"
 #include "render/opening.h"
 #include "render/pixels.h"
-#include "random_boards.h"
 #include "render_helpers.h"
 
 namespace {
@@ -139,4 +139,3 @@ TEST(TunnelOpening, ShowsExactlyThePixelsTheBoardLeaves)
     }
     game = Game();
 }
-

@@ -23,7 +23,10 @@
 namespace {
 
 Uint32 fakeNow = 1000;
-Uint32 fakeTicks() { return fakeNow; }
+Uint32 fakeTicks()
+{
+    return fakeNow;
+}
 
 // A joystick that is never opened: the game only hands the pointer back to
 // the axis reader, which the tests replace.
@@ -76,8 +79,7 @@ protected:
         level.tiles = new unsigned char[level.width * level.height];
         int i = 0;
         for (const char* row : rows)
-            for (int x = 0; x < level.width; ++x)
-                {
+            for (int x = 0; x < level.width; ++x) {
                 // '?' stands for a code that is not a cell at all.
                 const int code = cellCode(row[x]);
                 level.tiles[i++] = static_cast<unsigned char>(code < 0 ? 7 : code);
@@ -105,7 +107,10 @@ protected:
 
 TEST_F(Physics, RunsEveryStepThatIsDueAndNoMore)
 {
-    struct Row { int simClock, now, steps, simClockAfter; };
+    struct Row {
+        int simClock, now, steps, simClockAfter;
+    };
+    // clang-format off
     const Row rows[] = {
         {500, 500, 0, 500},
         {500, 501, 1, 510},
@@ -116,6 +121,7 @@ TEST_F(Physics, RunsEveryStepThatIsDueAndNoMore)
         {INT_MAX - 5, INT_MAX, 1, INT_MAX},  // the clock stops at its end, no overflow
         {INT_MAX, INT_MAX, 0, INT_MAX},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.now);
         board({"________", "________", "________"});
@@ -141,7 +147,11 @@ TEST_F(Physics, RunsEveryStepThatIsDueAndNoMore)
 
 TEST_F(Physics, FirstStepFromRestWithRightArrowByFloor)
 {
-    struct Row { char floor; float velX, driveX; };
+    struct Row {
+        char floor;
+        float velX, driveX;
+    };
+    // clang-format off
     const Row rows[] = {
         {'_', 0.0125f, 0.089062497f},
         {'~', 0.0500000007f, 0.075000003f},
@@ -150,6 +160,7 @@ TEST_F(Physics, FirstStepFromRestWithRightArrowByFloor)
         {'o', 0.0125f, 0.089062497f},
         {'?', 0.0125f, 0.089062497f},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.floor);
         const char cells[] = {r.floor, r.floor, r.floor, r.floor, 0};
@@ -185,13 +196,18 @@ TEST_F(Physics, OppositeInputsAreBothApplied)
 
 TEST_F(Physics, JoystickTiltSteersWithoutDeadZone)
 {
-    struct Row { Sint16 x, y; float velX, velY, driveX, driveY; };
+    struct Row {
+        Sint16 x, y;
+        float velX, velY, driveX, driveY;
+    };
+    // clang-format off
     const Row rows[] = {
         {16384, 0, 0.00625000009f, 0, 0.0445312485f, 0},
         {0, -16384, 0, -0.00625000009f, 0, -0.0445312485f},
         {0, 0, 0, 0, 0, 0},
         {1, 0, 3.81469732e-07f, 0, 2.71797171e-06f, 0},   // the smallest tilt counts
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.x);
         board({"____", "____", "____"});
@@ -218,7 +234,10 @@ TEST_F(Physics, JoystickTiltSteersWithoutDeadZone)
 TEST_F(Physics, PusherActsBeforeTheSmoothing)
 {
     // 0.04 before the smoothing leaves about 0.0397 after it, not 0.04.
-    struct Row { char pusher; float velX, velY, driveX, driveY; };
+    struct Row {
+        char pusher;
+        float velX, velY, driveX, driveY;
+    };
     const Row rows[] = {
         {'>', 0.0396499969f, 0, 0.0399562493f, 0},
         {'<', -0.0396499969f, 0, -0.0399562493f, 0},
@@ -240,7 +259,10 @@ TEST_F(Physics, PusherActsBeforeTheSmoothing)
 
 TEST_F(Physics, ExitBonusCountsWholeSecondsLeft)
 {
-    struct Row { int timeLimit, elapsed, bonus; };
+    struct Row {
+        int timeLimit, elapsed, bonus;
+    };
+    // clang-format off
     const Row rows[] = {
         {10, 7990, 175},
         {10, 10000, 100},
@@ -248,6 +270,7 @@ TEST_F(Physics, ExitBonusCountsWholeSecondsLeft)
         {-5, 0, 100},
         {0, 999, 100},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.elapsed);
         board({"E"}, r.timeLimit);
@@ -296,13 +319,20 @@ TEST_F(Physics, FallRequestsByCellBeforeTheMoveAndBoundsAfterIt)
 {
     // The ball rolls fast to the right from x 30 (or 60) in row 0, first one
     // step in a call, then two steps due in one call.
-    struct Row { const char* cells; float x; Phase afterOne, afterTwo; int score, stepsOfTwo; };
+    struct Row {
+        const char* cells;
+        float x;
+        Phase afterOne, afterTwo;
+        int score, stepsOfTwo;
+    };
+    // clang-format off
     const Row rows[] = {
         {"_.", 30, PHASE_PLAYING, PHASE_FALLING, 0, 2},     // onto a hole: one step late
         {"__", 60, PHASE_FALLING, PHASE_FALLING, 0, 2},     // off the edge: the same step
         {"E.", 30, PHASE_FINISHED, PHASE_FINISHED, 350, 1}, // a finish stays a finish
         {".E", 30, PHASE_FALLING, PHASE_FALLING, 0, 2},     // a fall stays a fall
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cells);
         board({r.cells});
@@ -332,12 +362,18 @@ TEST_F(Physics, AFallStandsWhenLaterStepsOfTheCallReachTheExit)
     // the exit. The steps run as before (the same path, ending at the exit),
     // but the player who fell sees the fall, not "Level finished!", and no
     // bonus is paid.
-    struct Row { const char* cells; float x, vx; int late; };
+    struct Row {
+        const char* cells;
+        float x, vx;
+        int late;
+    };
+    // clang-format off
     const Row rows[] = {
         {".E", 30, 5, 11},        // the hole, then the exit in the next step
         {"_.__E", 40, 4, 400},    // a frame stalled for 400 ms
         {"_.E", 20, 6, 100},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cells);
         // The path one step a call: where the exit is first under the ball.
@@ -349,11 +385,11 @@ TEST_F(Physics, AFallStandsWhenLaterStepsOfTheCallReachTheExit)
         for (bool overExit = false; !overExit && steps < 100; ++steps) {
             const int column = static_cast<int>(game.ballX / 32);
             overExit = column >= 0 && column < game.levelWidth && game.tiles[column] == TILE_EXIT;
-            fellFirst = fellFirst || game.nextPhase == PHASE_FALLING;  // asked by an earlier step
+            fellFirst = fellFirst || game.nextPhase == PHASE_FALLING; // asked by an earlier step
             step();
         }
         ASSERT_TRUE(fellFirst);
-        ASSERT_LT((steps - 1) * 10, r.late);  // all due in the one call
+        ASSERT_LT((steps - 1) * 10, r.late); // all due in the one call
         const float endX = game.ballX;
 
         board({r.cells});
@@ -374,7 +410,11 @@ TEST_F(Physics, CellUnderTheBallAndPositionsWithoutOne)
     // position with no cell counts as no floor and falls.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    struct Row { float x, y; bool pushed, falls; };
+    struct Row {
+        float x, y;
+        bool pushed, falls;
+    };
+    // clang-format off
     const Row rows[] = {
         {-5, 16, true, true},         // column 0 by truncation, but off the board
         {-31.5f, 16, true, true},
@@ -390,6 +430,7 @@ TEST_F(Physics, CellUnderTheBallAndPositionsWithoutOne)
         {nan, 16, false, true},
         {16, nan, false, true},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x << ", " << r.y);
         board({">>", ">>"});
@@ -402,7 +443,9 @@ TEST_F(Physics, CellUnderTheBallAndPositionsWithoutOne)
 
 TEST_F(Physics, EdgeOfTheBoardHoldsTheBallButHasNoCell)
 {
-    struct Row { float x, y, dx, dy; };
+    struct Row {
+        float x, y, dx, dy;
+    };
     // Row 1 (column 1) so that a misread just past the edge lies outside the grid.
     const Row rows[] = {{63, 48, 8, 0}, {48, 63, 0, 8}};
     for (const Row& r : rows) {
@@ -436,7 +479,9 @@ TEST_F(Physics, CameraAimsAheadAndClosesATwentieth)
 {
     // cameraX ends at ((160 - (x + 25 velX)) + 19 cameraX) / 20; the last
     // row tells a true division from a multiplication by 0.05 (-61.1000023).
-    struct Row { float camera, x, drive, after; };
+    struct Row {
+        float camera, x, drive, after;
+    };
     const Row rows[] = {
         {-40, 200, 0, -40},
         {-40, 198, 16, -42.5f},
@@ -457,12 +502,17 @@ TEST_F(Physics, CameraAimsAheadAndClosesATwentieth)
 
 TEST_F(Physics, CoinsWithinReachAreTaken)
 {
-    struct Row { float x, y; bool taken; };
+    struct Row {
+        float x, y;
+        bool taken;
+    };
+    // clang-format off
     const Row rows[] = {
         {116, 112, false},   // 20 pixels away: not quite
         {115, 112, true},    // about 19.209
         {100, 100, true},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.x);
         game = Game();
@@ -482,8 +532,7 @@ TEST_F(Physics, CoinsWithinReachAreTaken)
     game = Game();
     game.ballX = 100;
     game.ballY = 100;
-    game.coins = new Coin[3]{{100, 100, 0xFFFF00, 8, 1}, {105, 100, 0xFFFF00, 8, 0},
-                             {100, 95, 0xFFFF00, 8, 0}};
+    game.coins = new Coin[3]{{100, 100, 0xFFFF00, 8, 1}, {105, 100, 0xFFFF00, 8, 0}, {100, 95, 0xFFFF00, 8, 0}};
     game.coinCount = 3;
     collectCoins();
     collectCoins();
@@ -518,9 +567,9 @@ TEST_F(Physics, CoinsAreTakenInTheStepThatReachesThem)
 // single-precision model of the same rules, written in another language,
 // gave the same value while every due step ran; since a step over the exit
 // ends its call, the value was recorded again and matches the same play run
-// one step per call, stopping each frame after a step over the exit. Any change to the order of the float operations, the
-// constants, the step timing or the collisions changes it; if a change to the
-// rules is meant, check the new path before recording the new value.
+// one step per call, stopping each frame after a step over the exit. Any change to the order of the float operations,
+// the constants, the step timing or the collisions changes it; if a change to the rules is meant, check the new path
+// before recording the new value.
 TEST_F(Physics, RandomSteeringOverUnevenFramesFollowsTheRecordedPath)
 {
     board({
@@ -581,7 +630,7 @@ TEST_F(Physics, RandomSteeringOverUnevenFramesFollowsTheRecordedPath)
         fold(static_cast<std::uint32_t>(game.score));
         fold(static_cast<std::uint32_t>(game.coinsTaken));
         fold(static_cast<std::uint32_t>(game.nextPhase));
-        game.rollDistance = 0;   // as each drawn frame does
+        game.rollDistance = 0; // as each drawn frame does
     }
     EXPECT_EQ(hash, 0x35ef1ab98734fc0aULL) << std::hex << hash;
 }

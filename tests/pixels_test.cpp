@@ -172,6 +172,7 @@ TEST_F(PixelScreen, SmallDiscsHaveTheirExactShapes)
 // nothing lands outside the frame even where the surface goes on.
 TEST_F(PixelScreen, DiscsAreClippedToTheFrame)
 {
+    // clang-format off
     struct Case {
         int cx, cy;   // clipped disc
         int sx, sy;   // shift to a place where the same disc lies fully inside
@@ -182,6 +183,7 @@ TEST_F(PixelScreen, DiscsAreClippedToTheFrame)
         {150, 246, 0, -30},
         {-6, -6, 30, 30},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SDL_FillRect(game.screen, nullptr, UNTOUCHED);
         fillCircle(c.cx + c.sx, c.cy + c.sy, 12, 0xFF00FF);
@@ -220,6 +222,7 @@ TEST_F(PixelScreen, TilesAreCopiedAndClippedToTheFrame)
         for (int x = 0; x < game.tileSheet->w; ++x)
             setPixel(game.tileSheet, x, y, 0x01000000u | (y / 32) << 16 | (y % 32) << 8 | x);
 
+    // clang-format off
     struct Case {
         int x, y, index, pixels;
     } cases[] = {
@@ -235,6 +238,7 @@ TEST_F(PixelScreen, TilesAreCopiedAndClippedToTheFrame)
         {300, 230, 0, 20 * 10},
         {-31, -31, 0, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SDL_FillRect(game.screen, nullptr, UNTOUCHED);
         drawTile(c.x, c.y, c.index);

@@ -14,14 +14,14 @@ struct Moment {
     bool operator==(const Moment& o) const
     {
         return phase == o.phase && ballX == o.ballX && ballY == o.ballY && score == o.score &&
-               coinsTaken == o.coinsTaken && playTime == o.playTime && inPhase == o.inPhase;
+            coinsTaken == o.coinsTaken && playTime == o.playTime && inPhase == o.inPhase;
     }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Moment& m)
 {
-    return os << "phase " << m.phase << " ball " << m.ballX << "," << m.ballY << " score " << m.score
-              << " coins " << m.coinsTaken << " play " << m.playTime << " in phase " << m.inPhase;
+    return os << "phase " << m.phase << " ball " << m.ballX << "," << m.ballY << " score " << m.score << " coins "
+              << m.coinsTaken << " play " << m.playTime << " in phase " << m.inPhase;
 }
 
 #endif

@@ -48,7 +48,8 @@ inline std::vector<unsigned char> randomBoard(Random& random, int width, int hei
     const unsigned char drawn[] = {1, 2, 3, 5, 10, 11, 12, 13, 24, 25, 26, 4, 99, 255};
     std::vector<unsigned char> tiles(static_cast<size_t>(width * height));
     for (unsigned char& cell : tiles)
-        cell = random.below(100) < voidPercent ? static_cast<unsigned char>(TILE_VOID) : drawn[random.below(sizeof drawn)];
+        cell =
+            random.below(100) < voidPercent ? static_cast<unsigned char>(TILE_VOID) : drawn[random.below(sizeof drawn)];
     return tiles;
 }
 

@@ -63,12 +63,14 @@ TEST(Records, AFinishBeatsTheBestOnlyWhenItIsBetter)
         long long setAt;
     };
     // After a first finish of 3000 ms, 100 points, at time 1000:
+    // clang-format off
     const Case cases[] = {
         {3500, 50, 3000, 100, 1000},   // slower and poorer: nothing beaten
         {2500, 50, 2500, 100, 2000},   // faster: a new best time, set now
         {3000, 100, 3000, 100, 1000},  // the same time is no new best
         {3500, 175, 3000, 175, 1000},  // slower but a better score
     };
+    // clang-format on
     for (const Case& c : cases) {
         Records records;
         addFinish(records, finish(KEY_A, 3000, 100, -1, 1000));
@@ -111,6 +113,7 @@ TEST(Records, OnlyAFasterFinishIsANewBest)
 {
     LevelRecord best;
     best.bestMs = 2310;
+    // clang-format off
     const struct { const LevelRecord* old; int ms; const char* note; } cases[] = {
         {nullptr, 99999, "New best!"},
         {&best, 2300, "New best!"},
@@ -119,6 +122,7 @@ TEST(Records, OnlyAFasterFinishIsANewBest)
         {&best, 2311, "Best:2.31s"},
         {&best, 60000, "Best:2.31s"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(finishNote(c.old, c.ms), c.note) << c.ms << " ms";
 }
@@ -133,6 +137,7 @@ TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
         std::string text;
         size_t kept;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", "", 0},
         {"cut inside the header", "rollaway-rec", 0},
@@ -162,6 +167,7 @@ TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
         {"an empty line", HEADER + "\n" + good, 1},
         {"a plus sign", HEADER + good + line(KEY_B, "+1 1 1 1 B"), 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Records records;
         std::string problem;

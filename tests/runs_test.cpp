@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/input_script.h"
 #include "app/startup.h"
 #include "game/clock.h"
 #include "game/game.h"
@@ -23,7 +24,6 @@
 #include "sim/ghost.h"
 #include "sim/physics.h"
 #include "sim/steps.h"
-#include "../tools/input_script.h"
 
 // The game frees its images and tables only at exit, which a test never
 // reaches; leak reports would only be noise.
@@ -62,7 +62,7 @@ bool sameRun(const RunRecord& a, const RunRecord& b)
         if (!sameStep(a.steps[i], b.steps[i]))
             return false;
     return a.finished == b.finished && a.axes == b.axes && a.timeMs == b.timeMs && a.points == b.points &&
-           a.coinsTaken == b.coinsTaken && a.coinCount == b.coinCount && a.title == b.title && a.level == b.level;
+        a.coinsTaken == b.coinsTaken && a.coinCount == b.coinCount && a.title == b.title && a.level == b.level;
 }
 
 TEST(RunFile, WritesAndReadsBack)
@@ -103,7 +103,10 @@ TEST(RunFile, LongStretchesOfOneInputReadBack)
 TEST(Steps, EachAttemptsStartScoreIsTakenAtItsFirstStep)
 {
     const Game before = game;
-    const struct { int startScore; int steps; } attempts[] = {{100, 3}, {250, 5}, {0, 1}};
+    const struct {
+        int startScore;
+        int steps;
+    } attempts[] = {{100, 3}, {250, 5}, {0, 1}};
     setRecording(true);
     for (const auto& a : attempts) {
         game.levelStartTime = 5000;
@@ -138,6 +141,7 @@ TEST(RunFile, RefusesDamagedFiles)
         change(r);
         return encodeRun(r);
     };
+    // clang-format off
     struct Case {
         const char* name;
         std::string bytes;
@@ -163,6 +167,7 @@ TEST(RunFile, RefusesDamagedFiles)
         {"keys", withRun([](RunRecord& r) { r.steps[3].keys = 16; }), "keys"},
         {"coins", withRun([](RunRecord& r) { r.coinsTaken = 2; }), "coin"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunRecord back;
         std::string why;
@@ -230,17 +235,15 @@ bool sameBits(const Ending& a, const Ending& b)
 std::string describe(const Ending& e)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "phase %d after %d ms, score %d, coins %d, ball %.9g,%.9g vel %.9g,%.9g",
-                  e.phase, e.playMs, e.score, e.coinsTaken, e.ballX, e.ballY, e.velX, e.velY);
+    std::snprintf(text, sizeof text, "phase %d after %d ms, score %d, coins %d, ball %.9g,%.9g vel %.9g,%.9g", e.phase,
+                  e.playMs, e.score, e.coinsTaken, e.ballX, e.ballY, e.velX, e.velY);
     return text;
 }
 
 Ending ending()
 {
-    return Ending{game.ballX,  game.ballY,   game.velX,
-                  game.velY,   game.driveX,  game.driveY,
-                  game.cameraX, game.cameraY, stepsPlayed() * 10,
-                  game.score,  game.coinsTaken, game.nextPhase};
+    return Ending{game.ballX,   game.ballY,   game.velX,          game.velY,  game.driveX,     game.driveY,
+                  game.cameraX, game.cameraY, stepsPlayed() * 10, game.score, game.coinsTaken, game.nextPhase};
 }
 
 class Runs : public ::testing::Test {

@@ -16,6 +16,7 @@ struct Known {
 
 TEST(Sha256, GivesTheStandardsKnownAnswers)
 {
+    // clang-format off
     const Known cases[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -25,9 +26,9 @@ TEST(Sha256, GivesTheStandardsKnownAnswers)
         {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
     };
+    // clang-format on
     for (const Known& known : cases)
-        EXPECT_EQ(sha256Hex(known.input.data(), known.input.size()), known.digest)
-            << known.input.size() << " bytes";
+        EXPECT_EQ(sha256Hex(known.input.data(), known.input.size()), known.digest) << known.input.size() << " bytes";
 }
 
 TEST(Sha256, HexIsTheDigestInLowercase)

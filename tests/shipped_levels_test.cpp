@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../tools/input_script.h"
 #include "game/clock.h"
 #include "game/game.h"
 #include "level/level.h"
 #include "sim/physics.h"
-#include "../tools/input_script.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ Uint32 fixedTicks()
 struct Outcome {
     bool finished = false;
     bool fell = false;
-    int ms = 0;          // start of the step that found the ball over the exit, or the fall
+    int ms = 0; // start of the step that found the ball over the exit, or the fall
     int coinsTaken = 0;
     int coinCount = 0;
     int timeLimit = 0;
@@ -86,7 +86,7 @@ std::vector<int> shippedLevels()
     if (DIR* folder = opendir(ROLLAWAY_SOURCE_DIR "/data")) {
         while (dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;
-            const size_t digits = name.size() - 9;   // "level" + digits + ".txt"
+            const size_t digits = name.size() - 9; // "level" + digits + ".txt"
             if (name.size() > 9 && name.compare(0, 5, "level") == 0 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
                 name.find_first_not_of("0123456789", 5) == 5 + digits && (digits == 1 || name[5] != '0'))
                 numbers.push_back(std::atoi(name.c_str() + 5));
@@ -115,8 +115,9 @@ bool readRecord(const std::string& path, Record& record)
     const bool read = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
     const char* at = read && line[0] == '#' ? std::strstr(line, "): reaches the exit ") : nullptr;
-    return at && std::sscanf(at, "): reaches the exit %d ms into play, taking %d of %d coins.", &record.finishMs,
-                             &record.coins, &record.coinCount) == 3;
+    return at &&
+        std::sscanf(at, "): reaches the exit %d ms into play, taking %d of %d coins.", &record.finishMs, &record.coins,
+                    &record.coinCount) == 3;
 }
 
 TEST(Levels, EveryShippedLevelHasAScriptThatFinishesItInTime)
@@ -182,6 +183,7 @@ TEST(Levels, ScriptReaderAcceptsTheFormatAndRejectsMistakes)
     // Lines of any length: a long comment is one line, not the start of the next.
     const std::string longComment = "# " + std::string(300, 'c') + "\n0 R\n";
     const std::string longMove = "0 R" + std::string(300, ' ') + "# held\n10 -\n";
+    // clang-format off
     const ScriptCase cases[] = {
         {longComment.c_str(), true, 1},
         {longMove.c_str(), true, 2},
@@ -196,6 +198,7 @@ TEST(Levels, ScriptReaderAcceptsTheFormatAndRejectsMistakes)
         {"0 R L\n", false, 0},           // one group of keys per line
         {"-5 R\n", false, 0},
     };
+    // clang-format on
     char path[] = "/tmp/rollaway-script-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

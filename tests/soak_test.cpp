@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../tools/input_script.h"
+#include "app/startup.h"
 #include "game/clock.h"
 #include "game/game.h"
-#include "app/startup.h"
 #include "sim/physics.h"
-#include "../tools/input_script.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_ASAN 1
@@ -41,10 +41,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-const int LOADS = 1000;            // at least; the run ends on a whole round of the levels
-const int FALLS_PER_FINISH = 9;    // loads of each level that end in a fall, before one finishes it
-const int PLAYING_FRAME_MS = 200;  // a frame is drawn after this much play, single steps between
-const int WAITING_FRAME_MS = 600;  // frame interval while no ball rolls (get ready, go, fall, finished)
+const int LOADS = 1000;           // at least; the run ends on a whole round of the levels
+const int FALLS_PER_FINISH = 9;   // loads of each level that end in a fall, before one finishes it
+const int PLAYING_FRAME_MS = 200; // a frame is drawn after this much play, single steps between
+const int WAITING_FRAME_MS = 600; // frame interval while no ball rolls (get ready, go, fall, finished)
 
 // Bytes the process holds on the heap right now. AddressSanitizer and
 // valgrind put their own allocators in malloc's place, whose counters then
@@ -141,8 +141,8 @@ TEST_F(Soak, ThousandLoadsPlayedAndFallenOffKeepMemoryFlat)
     loadAssets();
     int loads = 0;
     int finishes = 0, falls = 0;
-    int loadsOfThisLevel = 0;  // loads of the current level since it was last finished
-    bool fallOff = false;      // this load is to end in a fall, not at the exit
+    int loadsOfThisLevel = 0; // loads of the current level since it was last finished
+    bool fallOff = false;     // this load is to end in a fall, not at the exit
     size_t heapAfterFirstRound = 0;
     bool measured = false;
     int sinceFrame = 0;
@@ -153,8 +153,8 @@ TEST_F(Soak, ThousandLoadsPlayedAndFallenOffKeepMemoryFlat)
     // of spinning for ever.
     Uint32 loadedAt = fakeTicks;
     for (;;) {
-        ASSERT_LT(fakeTicks - loadedAt, 300000u) << "stuck after " << loads << " loads: level "
-                                                 << game.levelNumber << ", phase " << game.phase;
+        ASSERT_LT(fakeTicks - loadedAt, 300000u)
+            << "stuck after " << loads << " loads: level " << game.levelNumber << ", phase " << game.phase;
         if (game.phase == PHASE_PLAYING) {
             // The keys the script holds at this moment of play, or, on a load
             // that is to end in a fall, the ball put past the board's left

@@ -21,7 +21,7 @@ inline ToolRun runTool(const char* tool, const std::string& arguments, bool with
                        const std::string& front = "")
 {
     const std::string command = front + std::string(ROLLAWAY_RUN_PREFIX ROLLAWAY_BINARY_DIR "/") + tool + " " +
-                                arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+        arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     ToolRun result{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -72,6 +72,7 @@ protected:
 
 TEST_F(Tunnel, AngleDepthAndShadeAtKnownPixels)
 {
+    // clang-format off
     struct Case {
         int x, y;
         int angle, depth;
@@ -89,6 +90,7 @@ TEST_F(Tunnel, AngleDepthAndShadeAtKnownPixels)
         {320 + 255, 240, 191, 64, 0xFFFFFF},
         {320 + 256, 240, 191, 64, 0xFFFFFF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const int index = 640 * c.y + c.x;
         EXPECT_EQ(game.tunnelMap[index], c.angle + 256 * c.depth) << c.x << "," << c.y;
@@ -155,6 +157,7 @@ TEST_F(Tunnel, TurnAndStreamFollowTime)
         EXPECT_EQ(draw(t, 100, 60), atZero) << t;
     EXPECT_NE(draw(16, 100, 60), atZero);
 
+    // clang-format off
     struct Case {
         int time, du, dv;
     } cases[] = {
@@ -164,6 +167,7 @@ TEST_F(Tunnel, TurnAndStreamFollowTime)
         {-32, -1, -2},
         {4096, 128, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         // Time moving the lookup by (du, dv) is the texture moved back by them.
         const std::vector<Uint32> timed = draw(c.time, 100, 60);

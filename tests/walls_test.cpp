@@ -13,7 +13,9 @@
 
 namespace {
 
-struct Ball { float x, y, velX, velY, driveX, driveY; };
+struct Ball {
+    float x, y, velX, velY, driveX, driveY;
+};
 
 void setBall(const Ball& b)
 {
@@ -60,7 +62,12 @@ protected:
 TEST_F(Walls, PushesAndBouncesFromTheMiddleCell)
 {
     // The middle cell (1, 1) starts at level point (32, 32).
-    struct Row { const char* name; unsigned char mask; Ball before, after; };
+    struct Row {
+        const char* name;
+        unsigned char mask;
+        Ball before, after;
+    };
+    // clang-format off
     const Row rows[] = {
         {"no walls", 0, {32 + 26, 32 + 16, 2, 0, 2, 0}, {32 + 26, 32 + 16, 2, 0, 2, 0}},
         // 6 too deep: pushed to 20, then again to 14; (2, 0) bounces to (-0.5, 0).
@@ -90,6 +97,7 @@ TEST_F(Walls, PushesAndBouncesFromTheMiddleCell)
         {"on the corner point", WALL_NW, {32 + 0, 32 + 0, -1, -1, -1, -1}, {32 + 0, 32 + 0, -1, -1, -1, -1}},
         {"walled in, centred", 0xFF, {32 + 16, 32 + 16, 1, 1, 1, 1}, {32 + 16, 32 + 16, 1, 1, 1, 1}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         game.wallMask[4] = r.mask;
@@ -115,11 +123,15 @@ TEST_F(Walls, CentreWithoutACellMeetsNoWalls)
     std::memset(game.wallMask, 0xFF, 9);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    struct Row { float x, y; };
+    struct Row {
+        float x, y;
+    };
+    // clang-format off
     const Row rows[] = {
         {96, 48}, {48, 96}, {96, 96},   // exactly on the right or bottom edge
         {-32, 48}, {48, -32}, {100, 48}, {1e20f, 48}, {-3e9f, 48}, {inf, 48}, {48, -inf},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x << ", " << r.y);
         setBall({r.x, r.y, 1, 1, 1, 1});
@@ -143,9 +155,8 @@ TEST_F(Walls, WallCellActsOnlyThroughItsNeighboursMasks)
     LevelFile level = {};
     level.width = 3;
     level.height = 3;
-    level.tiles = new unsigned char[9]{TILE_FLOOR, TILE_FLOOR, TILE_FLOOR,
-                                       TILE_FLOOR, TILE_WALL, TILE_FLOOR,
-                                       TILE_FLOOR, TILE_FLOOR, TILE_FLOOR};
+    level.tiles = new unsigned char[9]{TILE_FLOOR, TILE_FLOOR, TILE_FLOOR, TILE_FLOOR, TILE_WALL,
+                                       TILE_FLOOR, TILE_FLOOR, TILE_FLOOR, TILE_FLOOR};
     level.timeLimit = 10;
     level.title = new char[1]();
     installLevel(level);

@@ -20,7 +20,7 @@
 #include "game/game.h"
 
 struct SolutionMove {
-    int ms;   // time since play began at which these keys are held
+    int ms; // time since play began at which these keys are held
     bool left, right, up, down;
 };
 
@@ -111,10 +111,14 @@ inline std::string scriptCommentText(const char* text)
 inline std::string scriptKeys(bool left, bool right, bool up, bool down)
 {
     std::string text;
-    if (left) text += 'L';
-    if (right) text += 'R';
-    if (up) text += 'U';
-    if (down) text += 'D';
+    if (left)
+        text += 'L';
+    if (right)
+        text += 'R';
+    if (up)
+        text += 'U';
+    if (down)
+        text += 'D';
     return text.empty() ? "-" : text;
 }
 

@@ -83,7 +83,8 @@ int usageError(const char* what)
 {
     // The first line of the usage, and where the rest is.
     const char* end = std::strchr(USAGE, '\n');
-    std::fprintf(stderr, "levelcheck: %s\n%.*s\n(levelcheck --help tells more)\n", what, static_cast<int>(end - USAGE), USAGE);
+    std::fprintf(stderr, "levelcheck: %s\n%.*s\n(levelcheck --help tells more)\n", what, static_cast<int>(end - USAGE),
+                 USAGE);
     return UNREADABLE;
 }
 
@@ -157,7 +158,7 @@ std::string gapWarning(const FolderCounts& folders, const char* file)
     if (fileExists(folder + "/" + before))
         return "";
     return "there is no " + before + " beside it, so the game never reaches this level" +
-           (number == 1 ? " (and does not start at all)" : "");
+        (number == 1 ? " (and does not start at all)" : "");
 }
 
 // The font at a path, measured once for the files that look there in a row
@@ -191,8 +192,9 @@ FontMetrics fontFor(const char* file, const std::string& program, bool* noted)
             return font;
     }
     if (!*noted) {
-        std::fprintf(stderr, "levelcheck: note: no font.bmp found (try --font PATH); "
-                             "the status-line width is not checked\n");
+        std::fprintf(stderr,
+                     "levelcheck: note: no font.bmp found (try --font PATH); "
+                     "the status-line width is not checked\n");
         *noted = true;
     }
     return FontMetrics();

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "SDL.h"
-#include "input_script.h"
 #include "game/cells.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "input_script.h"
 #include "level/level.h"
 #include "level/levelfile.h"
 #include "level/playable.h"
@@ -48,7 +48,7 @@ Uint32 frozenTicks()
 int SUB = 8;
 float SUB_SIZE = 32.0f / 8;
 const float FAR = 1e30f;
-const long long MAX_SQUARES = 40000000;   // 160 MB of floats over all fields
+const long long MAX_SQUARES = 40000000; // 160 MB of floats over all fields
 // Attempts kept for the way back, about 90 bytes each: 180 MB.
 const long long MAX_STATES = 2000000;
 
@@ -240,8 +240,8 @@ void buildDistanceFields(bool coins)
         }
         std::vector<float> field = distanceField(goal);
         if (fieldAt(field, game.ballX, game.ballY) >= FAR) {
-            const int cell = static_cast<int>(game.coins[k].y) / 32 * game.levelWidth +
-                             static_cast<int>(game.coins[k].x) / 32;
+            const int cell =
+                static_cast<int>(game.coins[k].y) / 32 * game.levelWidth + static_cast<int>(game.coins[k].x) / 32;
             const FilePlace place = levelFile.place(levelFile.cells()[cell]);
             std::fprintf(stderr, "levelsolve: %s:%d:%d: this coin cannot be reached from the start; left out\n",
                          levelPath, place.line, place.column);
@@ -275,9 +275,9 @@ struct Attempt {
     float ballX, ballY, velX, velY, driveX, driveY, cameraX, cameraY;
     int score, coinsTaken;
     std::bitset<MAX_COINS> coinsTakenBits;
-    int parent;    // index in the previous layer
-    int keys;      // bit 0 left, 1 right, 2 up, 3 down
-    int changes;   // how often the held keys changed on the way here
+    int parent;  // index in the previous layer
+    int keys;    // bit 0 left, 1 right, 2 up, 3 down
+    int changes; // how often the held keys changed on the way here
     float rank;
 };
 
@@ -331,9 +331,9 @@ const int KEY_CHOICES[9] = {0, 1, 2, 4, 8, 1 | 4, 1 | 8, 2 | 4, 2 | 8};
 
 // Exit statuses, the same as levelcheck's where they mean the same.
 const int FOUND = 0;
-const int NO_WAY = 1;        // the game cannot read the board, or no exit can be reached
-const int BAD_USE = 2;       // bad arguments, or a file that cannot be read or written
-const int GAVE_UP = 3;       // out of time, out of room, or past the level's time limit
+const int NO_WAY = 1;  // the game cannot read the board, or no exit can be reached
+const int BAD_USE = 2; // bad arguments, or a file that cannot be read or written
+const int GAVE_UP = 3; // out of time, out of room, or past the level's time limit
 
 const char USAGE[] =
     "usage: levelsolve [--coins] [--beam N] [--every MS] [--seconds N] [--within S] [-o FILE] [--run FILE] LEVEL\n"
@@ -380,7 +380,8 @@ int usageError(const char* what)
 {
     // The first line of the usage, and where the rest is.
     const char* end = std::strchr(USAGE, '\n');
-    std::fprintf(stderr, "levelsolve: %s\n%.*s\n(levelsolve --help tells more)\n", what, static_cast<int>(end - USAGE), USAGE);
+    std::fprintf(stderr, "levelsolve: %s\n%.*s\n(levelsolve --help tells more)\n", what, static_cast<int>(end - USAGE),
+                 USAGE);
     return BAD_USE;
 }
 
@@ -471,8 +472,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool takesValue = std::strcmp(arg, "--every") == 0 || std::strcmp(arg, "--beam") == 0 ||
-                                std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--within") == 0 ||
-                                std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--run") == 0;
+            std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--within") == 0 || std::strcmp(arg, "-o") == 0 ||
+            std::strcmp(arg, "--run") == 0;
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(USAGE, stdout);
             return FOUND;
@@ -544,8 +545,9 @@ int main(int argc, char** argv)
     if (playSeconds <= 0 && within < 0) {
         // The game plays such a level (it only earns no time bonus).
         playSeconds = DEFAULT_PLAY_SECONDS;
-        std::fprintf(stderr, "levelsolve: the time limit is %d s; searching %d s of play instead (--within S for "
-                             "another span)\n",
+        std::fprintf(stderr,
+                     "levelsolve: the time limit is %d s; searching %d s of play instead (--within S for "
+                     "another span)\n",
                      game.timeLimit, playSeconds);
     }
     if (game.coinCount > MAX_COINS)
@@ -689,7 +691,8 @@ int main(int argc, char** argv)
     if (runOutput && !writeRun(runOutput, path, choices, static_cast<int>(every)))
         return BAD_USE;
     if (runOutput && !output) {
-        std::fprintf(stderr, "levelsolve: found a way in %.0f s, %lld states: the exit %d ms into play, %d of %d coins\n",
+        std::fprintf(stderr,
+                     "levelsolve: found a way in %.0f s, %lld states: the exit %d ms into play, %d of %d coins\n",
                      secondsSpent(), storedStates, finishedAt, finishedCoins, game.coinCount);
         return FOUND;
     }

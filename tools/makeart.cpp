@@ -37,16 +37,28 @@ struct Image {
     uint32_t& at(int x, int y) { return px[size_t(y) * w + x]; }
 };
 
-int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int clampByte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 uint32_t rgb(int r, int g, int b)
 {
     return uint32_t(clampByte(r)) << 16 | uint32_t(clampByte(g)) << 8 | uint32_t(clampByte(b));
 }
 
-int red(uint32_t c) { return int(c >> 16 & 0xFF); }
-int green(uint32_t c) { return int(c >> 8 & 0xFF); }
-int blue(uint32_t c) { return int(c & 0xFF); }
+int red(uint32_t c)
+{
+    return int(c >> 16 & 0xFF);
+}
+int green(uint32_t c)
+{
+    return int(c >> 8 & 0xFF);
+}
+int blue(uint32_t c)
+{
+    return int(c & 0xFF);
+}
 
 // Mixes a and b, t out of 256 towards b.
 uint32_t mix(uint32_t a, uint32_t b, int t)
@@ -56,10 +68,16 @@ uint32_t mix(uint32_t a, uint32_t b, int t)
 }
 
 // Brightens (d > 0) or darkens (d < 0) every channel by d.
-uint32_t shift(uint32_t c, int d) { return rgb(red(c) + d, green(c) + d, blue(c) + d); }
+uint32_t shift(uint32_t c, int d)
+{
+    return rgb(red(c) + d, green(c) + d, blue(c) + d);
+}
 
 // Scales every channel by s / 256.
-uint32_t scale(uint32_t c, int s) { return rgb(red(c) * s / 256, green(c) * s / 256, blue(c) * s / 256); }
+uint32_t scale(uint32_t c, int s)
+{
+    return rgb(red(c) * s / 256, green(c) * s / 256, blue(c) * s / 256);
+}
 
 // A small integer hash in place of random numbers: the same on every machine.
 uint32_t hash3(uint32_t x, uint32_t y, uint32_t seed)
@@ -87,7 +105,10 @@ int isin(int a)
     return sign * (16384 * p * 4 / (81920 - 4 * p)) / 4;
 }
 
-int icos(int a) { return isin(a + 64); }
+int icos(int a)
+{
+    return isin(a + 64);
+}
 
 // Smooth value noise that repeats every 256 pixels both ways: lattice values
 // at every `cell` pixels (a power of two), eased in between. 0 … 255.
@@ -124,8 +145,7 @@ int fractalNoise(int x, int y, uint32_t seed)
 // panels show the turning, in depth the rims and grilles show the streaming.
 Image makeTexture()
 {
-    static const uint32_t palette[8] = {0xE04020, 0xF0A020, 0x40C040, 0x20A0E0,
-                                        0x6050E0, 0xC040C0, 0x20C0A0, 0xE06080};
+    static const uint32_t palette[8] = {0xE04020, 0xF0A020, 0x40C040, 0x20A0E0, 0x6050E0, 0xC040C0, 0x20C0A0, 0xE06080};
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
@@ -214,9 +234,16 @@ int rimOf(int x, int y, int width, int* dist)
     int top = y, left = x, bottom = TILE - 1 - y, right = TILE - 1 - x;
     int e = top;
     int side = 1;
-    if (left < e) e = left;
-    if (bottom < e) { e = bottom; side = -1; }
-    if (right < e) { e = right; side = -1; }
+    if (left < e)
+        e = left;
+    if (bottom < e) {
+        e = bottom;
+        side = -1;
+    }
+    if (right < e) {
+        e = right;
+        side = -1;
+    }
     // At the top-right and bottom-left corners the lit edge wins the tie.
     if (e == top || e == left)
         side = 1;
@@ -332,10 +359,22 @@ void tilePusher(Image& img, int index, int dir)
         // The arrow is drawn pointing right and turned into place.
         double ax, ay;
         switch (dir) {
-        case 0: ax = 32 - fy; ay = fx; break;
-        case 1: ax = fx; ay = fy; break;
-        case 2: ax = fy; ay = fx; break;
-        default: ax = 32 - fx; ay = fy; break;
+        case 0:
+            ax = 32 - fy;
+            ay = fx;
+            break;
+        case 1:
+            ax = fx;
+            ay = fy;
+            break;
+        case 2:
+            ax = fy;
+            ay = fx;
+            break;
+        default:
+            ax = 32 - fx;
+            ay = fy;
+            break;
         }
         if (inArrow(ax, ay, 0))
             return mix(0xFFFFFF, 0xFFE8A0, int(ay * 4));
@@ -348,7 +387,9 @@ void tilePusher(Image& img, int index, int dir)
 // Rough floor: brown gravel of small shaded pebbles on grainy earth.
 void tileRough(Image& img, int index)
 {
-    struct Pebble { double x, y, r; };
+    struct Pebble {
+        double x, y, r;
+    };
     std::vector<Pebble> pebbles;
     for (uint32_t i = 0; i < 22; ++i) {
         uint32_t h = hash3(i, 0, 8);
@@ -382,9 +423,9 @@ void tileRough(Image& img, int index)
 void tileSlippery(Image& img, int index)
 {
     paintTile(img, index, [](int x, int y, double fx, double fy) {
-        int t = int((fx + fy) * 2);  // 0 … 127 along the diagonal
+        int t = int((fx + fy) * 2); // 0 … 127 along the diagonal
         uint32_t c = mix(0xE0F6FF, 0x88C4EC, t * 2);
-        double s = fx - fy;  // across the streaks
+        double s = fx - fy; // across the streaks
         if ((s > 4 && s < 7) || (s > -13 && s < -11) || (s > 14 && s < 15.5))
             c = mix(c, 0xFFFFFF, 200);
         // A few thin cracks.
@@ -450,6 +491,7 @@ Image makeTiles()
 // x is a pixel edge (the pen covers columns x-1 and x), y a cell row (the pen
 // covers that row). Capitals stand on rows 2 … 12, small letters on rows
 // 5 … 12, descenders reach row 15. ';' separates strokes.
+// clang-format off
 const char* const GLYPHS[94] = {
     "1,2 1,9; 1,11 1,12",                                          // !
     "1,2 1,4; 4,2 4,4",                                            // "
@@ -546,6 +588,7 @@ const char* const GLYPHS[94] = {
     "1,1 2,1 3,2 3,6 4,7 3,8 3,12 2,13 1,13",                      // }
     "1,8 2,6 3,6 5,8 6,8 7,6",                                     // ~
 };
+// clang-format on
 
 // Reads a number such as "4" or "4.5" and returns it in eighths of a pixel.
 int readEighths(const char*& s)
@@ -563,7 +606,9 @@ int readEighths(const char*& s)
     return eighths;
 }
 
-struct Point { int x, y; };  // eighths of a pixel
+struct Point {
+    int x, y;
+}; // eighths of a pixel
 
 // Whether the pen, moved from a to b, covers point p: is there a t in 0 … 1
 // with |p - (a + t (b - a))| within the pen's half sizes on both axes?
@@ -583,8 +628,14 @@ bool penCovers(Point a, Point b, Point p, int halfW, int halfH)
             n2 = -n2;
             std::swap(n1, n2);
         }
-        if (n1 * loD > loN * den) { loN = n1; loD = den; }
-        if (n2 * hiD < hiN * den) { hiN = n2; hiD = den; }
+        if (n1 * loD > loN * den) {
+            loN = n1;
+            loD = den;
+        }
+        if (n2 * hiD < hiN * den) {
+            hiN = n2;
+            hiD = den;
+        }
         return true;
     };
     if (!axis(a.x, b.x - a.x, p.x, halfW) || !axis(a.y, b.y - a.y, p.y, halfH))
@@ -598,7 +649,7 @@ const int CELL = 16;
 // coverage giving the ink's grey. Returns false when it does not fit.
 bool drawGlyphCell(Image& img, int k)
 {
-    const int margin = 2;  // strokes may reach left of x = 0 by a pixel
+    const int margin = 2; // strokes may reach left of x = 0 by a pixel
     std::vector<std::vector<Point>> strokes(1);
     for (const char* s = GLYPHS[k]; *s;) {
         if (*s == ';') {
@@ -606,7 +657,7 @@ bool drawGlyphCell(Image& img, int k)
             ++s;
         } else if (*s >= '0' && *s <= '9') {
             int x = readEighths(s);
-            ++s;  // ','
+            ++s; // ','
             int y = readEighths(s);
             strokes.back().push_back({x + margin * 8, y + 4});
         } else {
@@ -633,8 +684,10 @@ bool drawGlyphCell(Image& img, int k)
             }
             ink[r][c] = hits * 255 / 16;
             if (hits) {
-                if (first < 0 || c < first) first = c;
-                if (c > last) last = c;
+                if (first < 0 || c < first)
+                    first = c;
+                if (c > last)
+                    last = c;
             }
         }
     }
@@ -669,7 +722,9 @@ bool makeFont(Image& img)
 // bevelled floor tile, a coin beside it, on a square with rounded corners.
 // Drawn in a unit square and sampled 8x8 times per pixel; the corners are
 // transparent (alpha), so each pixel is premultiplied while sampling.
-struct IconSample { double r, g, b, a; };
+struct IconSample {
+    double r, g, b, a;
+};
 
 IconSample iconAt(double u, double v)
 {
@@ -711,7 +766,7 @@ IconSample iconAt(double u, double v)
             light = 0;
         c = scale(0x003F9F, int(90 + 230 * light));
         static const double dots[6][3] = {{-0.35, -0.30, 0.17}, {0.30, -0.45, 0.14}, {0.45, 0.25, 0.15},
-                                          {-0.15, 0.40, 0.16}, {0.05, -0.02, 0.18}, {-0.70, 0.20, 0.10}};
+                                          {-0.15, 0.40, 0.16},  {0.05, -0.02, 0.18}, {-0.70, 0.20, 0.10}};
         for (const auto& dot : dots) {
             double ex = dx - dot[0], ey = dy - dot[1];
             if (ex * ex + ey * ey < dot[2] * dot[2] * (1 - d2 * 0.5))
@@ -864,7 +919,7 @@ bool savePng(const std::vector<uint32_t>& px, int size, const std::string& path,
     std::vector<uint8_t> header;
     putBig32(header, uint32_t(size));
     putBig32(header, uint32_t(size));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter choice, no interlace
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter choice, no interlace
     putChunk(out, "IHDR", header);
     putChunk(out, "IDAT", z);
     putChunk(out, "IEND", {});

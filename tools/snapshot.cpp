@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "SDL.h"
-#include "game/clock.h"
-#include "game/game.h"
 #include "app/pause.h"
 #include "app/startup.h"
+#include "game/clock.h"
+#include "game/game.h"
 #include "input_script.h"
 #include "level/level.h"
 #include "level/runfile.h"
-#include "sim/ghost.h"
 #include "render/font.h"
 #include "render/lines.h"
+#include "sim/ghost.h"
 
 namespace {
 
@@ -233,8 +233,8 @@ int frameCommand(int level, Phase target, int at, const char* out, const char* s
                 return 0;
             }
         } else if (entered) {
-            fail(std::string("level leaves ") + PHASE_NAMES[target] + " after " +
-                 std::to_string(reached) + " ms, before " + std::to_string(at) + " ms");
+            fail(std::string("level leaves ") + PHASE_NAMES[target] + " after " + std::to_string(reached) +
+                 " ms, before " + std::to_string(at) + " ms");
         } else if (game.phase == PHASE_FALLING || game.phase == PHASE_FINISHED ||
                    (game.phase == PHASE_PLAYING &&
                     clockNow - game.levelStartTime > scriptEnd(moves) + PLAY_PAST_SCRIPT_MS)) {

@@ -55,8 +55,9 @@ void canvasRow(Uint32* out, const Uint32* row)
     const v128_t opaque = wasm_i32x4_splat(static_cast<int>(0xFF000000u));
     for (int x = 0; x < 320; x += 4) {
         const v128_t p = wasm_v128_load(row + x);
-        wasm_v128_store(out + x, wasm_v128_or(wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
-                                              opaque));
+        wasm_v128_store(
+            out + x,
+            wasm_v128_or(wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15), opaque));
     }
 #else
     for (int x = 0; x < 320; ++x) {
@@ -78,6 +79,8 @@ Uint32 gameOrder(Uint32 bytes)
 // The canvas shows the frame straight from the game's memory: the image's
 // pixels are a view of the frame, made again only when the memory grows
 // (which moves it), so nothing is copied but the channel swap.
+// The page's JavaScript keeps its own layout.
+// clang-format off
 EM_JS(void, putShownFrame, (const void* frame), {
     if (!Module.shownImage || Module.shownImage.data.buffer !== HEAPU8.buffer) {
         Module.shownContext = Module.canvas.getContext('2d');
@@ -123,6 +126,7 @@ EM_JS(void, startPageControls, (), { Module.controls = { press: {}, keys: {}, pa
 EM_JS(void, tellPagePhases, (int getReady, int go, int playing, int falling, int finished), {
     Module.phases = { getReady: getReady, go: go, playing: playing, falling: falling, finished: finished };
 });
+// clang-format on
 
 namespace {
 
@@ -132,31 +136,19 @@ const char* pageName(const Control& control)
     switch (control.action) {
     case ACTION_STEER:
         switch (control.steers) {
-        case STEER_LEFT:
-            return "left";
-        case STEER_RIGHT:
-            return "right";
-        case STEER_UP:
-            return "up";
-        case STEER_DOWN:
-            return "down";
-        default:
-            return nullptr;
+        case STEER_LEFT: return "left";
+        case STEER_RIGHT: return "right";
+        case STEER_UP: return "up";
+        case STEER_DOWN: return "down";
+        default: return nullptr;
         }
-    case ACTION_NEXT_LEVEL:
-        return "next";
-    case ACTION_PAUSE:
-        return "pause";
-    case ACTION_RESTART:
-        return "restart";
-    case ACTION_GHOST:
-        return "ghost";
-    case ACTION_FULLSCREEN:
-        return "fullscreen";
-    case ACTION_QUIT:
-        return "quit";
-    default:
-        return nullptr;
+    case ACTION_NEXT_LEVEL: return "next";
+    case ACTION_PAUSE: return "pause";
+    case ACTION_RESTART: return "restart";
+    case ACTION_GHOST: return "ghost";
+    case ACTION_FULLSCREEN: return "fullscreen";
+    case ACTION_QUIT: return "quit";
+    default: return nullptr;
     }
 }
 
@@ -191,7 +183,9 @@ void showFrame()
 // clicks and taps on the page's own buttons keep it playing.
 bool pageHasGame()
 {
+    // clang-format off
     return EM_ASM_INT({ return document.visibilityState == 'visible' && document.hasFocus(); });
+    // clang-format on
 }
 
 // Paused because the page went away, not by the player: coming back goes on.
@@ -214,7 +208,9 @@ void followPage()
     game.keyRight = 0;
     game.keyUp = 0;
     game.keyDown = 0;
+    // clang-format off
     EM_ASM({ if (Module.controlsLost) Module.controlsLost(); });
+    // clang-format on
     if (gamePaused())
         return;
     pauseGame();
@@ -278,7 +274,9 @@ void runPass()
 // The browser's main thread may not wait (its SDL stops the page instead):
 // the browser paces the passes itself, so the physics' wait for its next
 // step returns at once.
-extern "C" void SDL_Delay(Uint32) {}
+extern "C" void SDL_Delay(Uint32)
+{
+}
 
 extern "C" {
 
@@ -403,7 +401,9 @@ bool takePlatformEvent(const SDL_Event& event)
 void runMainLoop()
 {
     startBrowserRuns();
+    // clang-format off
     clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;
+    // clang-format on
     if (clockHeld) {
         // The test runs each pass itself.
         tickSource = heldTicks;

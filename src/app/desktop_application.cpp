@@ -113,6 +113,7 @@ struct FlagOption {
     bool DesktopOptions::*field;
 };
 
+// clang-format off
 const FlagOption FLAG_OPTIONS[] = {
     {"--fullscreen", true, &DesktopOptions::fullscreen},
     {"--no-ghost", false, &DesktopOptions::ghost},
@@ -120,6 +121,7 @@ const FlagOption FLAG_OPTIONS[] = {
     {"--records", true, &DesktopOptions::printRecords},
     {"--continue", true, &DesktopOptions::continueLevels},
 };
+// clang-format on
 
 struct TextOption {
     const char* name;
@@ -193,8 +195,7 @@ std::string noImages(const std::string& data)
                                                  : ", nor where the game looks for its own (" + others + ")";
     if (data.empty())
         return none + "in the working folder" + elsewhere + "; run it where they are, or pass --data DIR";
-    return none + "in the data folder '" + data + "' (given with --data)" + elsewhere +
-           "; put them beside the levels";
+    return none + "in the data folder '" + data + "' (given with --data)" + elsewhere + "; put them beside the levels";
 }
 
 } // namespace
@@ -265,8 +266,8 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
         }
         if (number) {
             if (!readNumber(value, number->low, number->high, &(options.*number->field)))
-                return bad("option '" + name + "' needs a whole number from " + std::to_string(number->low) +
-                           " to " + std::to_string(number->high) + ", not '" + value + "'");
+                return bad("option '" + name + "' needs a whole number from " + std::to_string(number->low) + " to " +
+                           std::to_string(number->high) + ", not '" + value + "'");
         } else {
             if (value.empty())
                 return bad("option '" + name + "' needs " + text->needs);
@@ -301,14 +302,9 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     const ParsedOptions parsed = parseDesktopOptions(argc, argv);
     switch (parsed.outcome) {
     case OPTIONS_HELP:
-    case OPTIONS_VERSION:
-        std::fputs(parsed.message.c_str(), stdout);
-        std::exit(0);
-    case OPTIONS_BAD:
-        std::fputs(parsed.message.c_str(), stderr);
-        std::exit(2);
-    case OPTIONS_RUN:
-        break;
+    case OPTIONS_VERSION: std::fputs(parsed.message.c_str(), stdout); std::exit(0);
+    case OPTIONS_BAD: std::fputs(parsed.message.c_str(), stderr); std::exit(2);
+    case OPTIONS_RUN: break;
     }
     desktopOptions = parsed.options;
     // Every argument was one of ours: the game sees none.
@@ -345,15 +341,15 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     }
     if (!data.empty()) {
         if (chdir(data.c_str()) != 0) {
-            std::fprintf(stderr, "rollaway: cannot change into the data folder '%s': %s%s",
-                         data.c_str(), std::strerror(errno), SEE_HELP);
+            std::fprintf(stderr, "rollaway: cannot change into the data folder '%s': %s%s", data.c_str(),
+                         std::strerror(errno), SEE_HELP);
             std::exit(2);
         }
-        missingFileHint = "The folder given with --data must hold the level files (level0.txt, level1.txt, ...) "
-                          "and, unless the game is installed, its images.";
-    } else {
         missingFileHint =
-            "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
+            "The folder given with --data must hold the level files (level0.txt, level1.txt, ...) "
+            "and, unless the game is installed, its images.";
+    } else {
+        missingFileHint = "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
     }
 
     if (!fileFolder.empty()) {
@@ -386,7 +382,8 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             const char* found = holdsImages(".") ? here.c_str() : imagesFolder();
             const std::string outcome = found ? "found in '" + std::string(found) + "'" : "found in none of them";
             std::fprintf(stderr, "rollaway: no level0.txt in the working folder '%s'\n", here.c_str());
-            std::fprintf(stderr, "rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in %s: %s\n",
+            std::fprintf(stderr,
+                         "rollaway: its images (texture17.bmp, tiles2.bmp, font.bmp) were looked for in %s: %s\n",
                          imageFoldersText(here).c_str(), outcome.c_str());
             if (found && access((std::string(found) + "/level0.txt").c_str(), R_OK) == 0)
                 std::fprintf(stderr, "The game's own levels are in '%s': run rollaway there, or pass --data DIR.\n",
@@ -422,4 +419,6 @@ void enterLevelFolder()
     }
 }
 
-ZApplication::~ZApplication() {}
+ZApplication::~ZApplication()
+{
+}

@@ -1,8 +1,8 @@
 #include "desktop_datafolder.h"
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 

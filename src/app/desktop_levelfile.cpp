@@ -79,8 +79,7 @@ void loadPlayerLevel()
         std::exit(1);
     }
     if (problem != problemSaid) {
-        std::fprintf(stderr, "%s (the game goes on with the last version that could be played)\n",
-                     problem.c_str());
+        std::fprintf(stderr, "%s (the game goes on with the last version that could be played)\n", problem.c_str());
         problemSaid = problem;
         note = std::string(name) + ": " + reasonOf(problem);
         noteBrief = std::string(name) + ": " + brief;

@@ -221,8 +221,8 @@ void toggleFullscreen()
     // it, unless the player placed it with SDL_VIDEO_WINDOW_POS: a window as
     // large as the screen would otherwise keep its corner and reach past it.
     const bool back = fullscreenNow;
-    const bool centre = back && !placeBefore.known && !std::getenv("SDL_VIDEO_CENTERED") &&
-                        !std::getenv("SDL_VIDEO_WINDOW_POS");
+    const bool centre =
+        back && !placeBefore.known && !std::getenv("SDL_VIDEO_CENTERED") && !std::getenv("SDL_VIDEO_WINDOW_POS");
     if (centre)
         setenv("SDL_VIDEO_CENTERED", "1", 1);
     if (!setMode(!fullscreenNow, w, h))
@@ -278,9 +278,10 @@ void requireDisplay()
         if (value && *value)
             return;
     }
-    std::fputs("rollaway: no display: DISPLAY is not set; start the game on a desktop, or choose a video "
-               "driver with SDL_VIDEODRIVER\n",
-               stderr);
+    std::fputs(
+        "rollaway: no display: DISPLAY is not set; start the game on a desktop, or choose a video "
+        "driver with SDL_VIDEODRIVER\n",
+        stderr);
     std::exit(1);
 }
 
@@ -352,7 +353,9 @@ SDL_Surface* openScreen()
 }
 
 // Images are drawn as loaded on the desktop.
-void prepareImage(SDL_Surface*) {}
+void prepareImage(SDL_Surface*)
+{
+}
 
 void presentFrame()
 {
@@ -377,8 +380,7 @@ bool takePlatformEvent(const SDL_Event& event)
             focusAway = !event.active.gain;
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -403,7 +405,6 @@ void runMainLoop()
     // The first frame loads the level; a missing one falls back to level 0.
     game.levelNumber = desktopOptions.startLevel;
     startRuns();
-    while (runDesktopPass()) {
-    }
+    while (runDesktopPass()) {}
     closeDesktopRecords();
 }

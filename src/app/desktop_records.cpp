@@ -1,7 +1,7 @@
 #include "desktop_records.h"
 
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,10 +30,10 @@ std::string folder;
 
 // The lock and the signal are never destroyed either: a forked process
 // exits with the parent's waiting thread recorded in them.
-std::mutex& guard = *new std::mutex;  // over everything below it
-Records records;                  // as last read or saved, with this game's finishes
-std::vector<Finish> unsaved;      // this game's finishes not yet in the file
-std::vector<Finish> retry;        // finishes a failed save kept, tried with the next
+std::mutex& guard = *new std::mutex; // over everything below it
+Records records;                     // as last read or saved, with this game's finishes
+std::vector<Finish> unsaved;         // this game's finishes not yet in the file
+std::vector<Finish> retry;           // finishes a failed save kept, tried with the next
 std::condition_variable& wake = *new std::condition_variable;
 bool stopping = false;
 // Never destroyed: a process forked from the game (a test's child) holds no
@@ -114,11 +114,14 @@ bool readOrSetAside(Records& into)
     for (int n = 2; access(aside.c_str(), F_OK) == 0 && n < 100; ++n)
         aside = path + ".bad-" + today() + "-" + std::to_string(n);
     if (std::rename(path.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr, "rollaway: the records file %s is damaged (%s); it is set aside as %s, %zu good records kept\n",
+        std::fprintf(stderr,
+                     "rollaway: the records file %s is damaged (%s); it is set aside as %s, %zu good records kept\n",
                      path.c_str(), problem.c_str(), aside.c_str(), into.levels.size());
     else
-        std::fprintf(stderr, "rollaway: the records file %s is damaged (%s) and cannot be set aside: %s; %zu good records kept\n",
-                     path.c_str(), problem.c_str(), std::strerror(errno), into.levels.size());
+        std::fprintf(
+            stderr,
+            "rollaway: the records file %s is damaged (%s) and cannot be set aside: %s; %zu good records kept\n",
+            path.c_str(), problem.c_str(), std::strerror(errno), into.levels.size());
     return true;
 }
 
@@ -126,8 +129,7 @@ void warnSaveOnce(const std::string& error)
 {
     if (!firstSaveWarning())
         return;
-    std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n",
-                 error.c_str());
+    std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n", error.c_str());
 }
 
 // Read, merge and write under the lock, so that a game saving at the same
@@ -229,8 +231,9 @@ void openDesktopRecords(bool shippedLevels)
     countShipped = shippedLevels;
     folder = desktopDataFolder();
     if (folder.empty()) {
-        std::fprintf(stderr, "rollaway: no folder for the records ($XDG_DATA_HOME/rollaway or "
-                             "~/.local/share/rollaway cannot be made); playing on without saving them\n");
+        std::fprintf(stderr,
+                     "rollaway: no folder for the records ($XDG_DATA_HOME/rollaway or "
+                     "~/.local/share/rollaway cannot be made); playing on without saving them\n");
         return;
     }
     std::string error;
@@ -314,8 +317,8 @@ void printDesktopRecords(std::FILE* out, const std::string& levelsFolder)
         std::string title;
         for (unsigned char c : r.title)
             title += c < 0x20 ? ' ' : static_cast<char>(c);
-        std::fprintf(out, "%-6s %-10s %-10d %-8d %s\n", level.c_str(), formatPlayTime(r.bestMs).c_str(),
-                     r.bestScore, r.finishes, title.c_str());
+        std::fprintf(out, "%-6s %-10s %-10d %-8d %s\n", level.c_str(), formatPlayTime(r.bestMs).c_str(), r.bestScore,
+                     r.finishes, title.c_str());
     };
     for (size_t n = 0; n < keys.size(); ++n)
         if (const LevelRecord* r = findRecord(records, keys[n]))

@@ -61,11 +61,11 @@ void setAside(const std::string& path, const std::string& why)
 {
     const std::string aside = path + ".bad-" + stamp();
     if (std::rename(path.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr, "rollaway: the kept run %s is damaged (%s); set aside as %s\n", path.c_str(),
-                     why.c_str(), aside.c_str());
+        std::fprintf(stderr, "rollaway: the kept run %s is damaged (%s); set aside as %s\n", path.c_str(), why.c_str(),
+                     aside.c_str());
     else
-        std::fprintf(stderr, "rollaway: the kept run %s is damaged (%s) and cannot be set aside: %s\n",
-                     path.c_str(), why.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "rollaway: the kept run %s is damaged (%s) and cannot be set aside: %s\n", path.c_str(),
+                     why.c_str(), std::strerror(errno));
 }
 
 bool fileExists(const std::string& path)
@@ -254,7 +254,7 @@ bool afterRunsPass()
     // Leave once the results have shown, before "Hit Start"; after a fall,
     // as the level would start again.
     const bool over = (game.phase == PHASE_FINISHED && inPhase > 2400) ||
-                      (game.phase == PHASE_FALLING && game.nextPhase == PHASE_GET_READY);
+        (game.phase == PHASE_FALLING && game.nextPhase == PHASE_GET_READY);
     const bool cut = game.phase == PHASE_PLAYING && game.nextPhase == PHASE_PLAYING && playedStepsEnded();
     if (cut) {
         std::fprintf(stderr, "rollaway: the run ends before its attempt does\n");

@@ -92,8 +92,7 @@ void convertRow(const Uint32* in, Uint32* out, const SDL_PixelFormat* format)
     for (int x = 0; x < FRAME_W; ++x) {
         const Uint32 p = in[x];
         out[x] = ((p >> 16 & 0xFFu) >> format->Rloss << format->Rshift) |
-                 ((p >> 8 & 0xFFu) >> format->Gloss << format->Gshift) |
-                 ((p & 0xFFu) >> format->Bloss << format->Bshift);
+            ((p >> 8 & 0xFFu) >> format->Gloss << format->Gshift) | ((p & 0xFFu) >> format->Bloss << format->Bshift);
     }
 }
 

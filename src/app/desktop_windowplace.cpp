@@ -9,7 +9,7 @@ namespace {
 
 struct X11Window {
     Display* display = nullptr;
-    Window window = 0;  // the one the window manager manages
+    Window window = 0; // the one the window manager manages
     void (*lock)() = nullptr;
     void (*unlock)() = nullptr;
 };
@@ -65,7 +65,7 @@ void readPlace(const X11Window& w, WindowPlace* place)
         return;
     // A window manager moves the frame, not the window inside it: the
     // corner to give back is the frame's.
-    unsigned long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    unsigned long extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
     unsigned long n = 0;
     if (readLongs(w, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents, 4, &n) && n == 4) {
         x -= static_cast<int>(extents[0]);
@@ -98,10 +98,10 @@ void maximise(const X11Window& w, const WindowPlace& place)
     event.xclient.window = w.window;
     event.xclient.message_type = state;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[0] = 1; // add
     event.xclient.data.l[1] = static_cast<long>(place.maximisedWide ? wide : tall);
     event.xclient.data.l[2] = static_cast<long>(place.maximisedWide && place.maximisedTall ? tall : 0);
-    event.xclient.data.l[3] = 1;  // asked by an application
+    event.xclient.data.l[3] = 1; // asked by an application
     XSendEvent(w.display, DefaultRootWindow(w.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
 }
@@ -121,7 +121,7 @@ int SDLCALL dropOutdatedResizes(const SDL_Event* event)
         // (SDL takes any window's ConfigureNotify for a resize.)
         if (x.type == ConfigureNotify)
             lastOutdated = x.xconfigure.window == managedWindow &&
-                           sizeOutdated(askedSizes, x.xconfigure.width, x.xconfigure.height);
+                sizeOutdated(askedSizes, x.xconfigure.width, x.xconfigure.height);
         return 0;
     }
     if (event->type == SDL_VIDEORESIZE && lastOutdated) {

@@ -5,8 +5,8 @@
 #define ROLLAWAY_DESKTOP_WINDOWPLACE_H
 
 struct WindowPlace {
-    bool known = false;        // false without an X11 window (the dummy driver, say)
-    int x = 0;                 // the frame's top-left corner on the screen
+    bool known = false; // false without an X11 window (the dummy driver, say)
+    int x = 0;          // the frame's top-left corner on the screen
     int y = 0;
     bool maximisedWide = false;
     bool maximisedTall = false;
@@ -25,7 +25,7 @@ void putWindowBack(const WindowPlace& place);
 const int ASKED_SIZES_KEPT = 8;
 struct AskedSizes {
     int count = 0;
-    int sizes[ASKED_SIZES_KEPT][2] = {};  // w, h of each; past the last kept the oldest goes
+    int sizes[ASKED_SIZES_KEPT][2] = {}; // w, h of each; past the last kept the oldest goes
 };
 void noteAskedSize(AskedSizes& asked, int w, int h);
 // The window manager reports the window at w x h: true when the game has

@@ -9,9 +9,13 @@ SDL_Surface* openScreen()
     return screen;
 }
 
-void prepareImage(SDL_Surface*) {}
+void prepareImage(SDL_Surface*)
+{
+}
 
-void presentFrame() {}
+void presentFrame()
+{
+}
 
 bool takePlatformEvent(const SDL_Event&)
 {
@@ -20,6 +24,5 @@ bool takePlatformEvent(const SDL_Event&)
 
 void runMainLoop()
 {
-    while (runOneFrame()) {
-    }
+    while (runOneFrame()) {}
 }

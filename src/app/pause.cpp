@@ -138,7 +138,6 @@ bool takePauseKey(const SDL_Event& event)
         if (!gamePaused())
             requestRestart();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -10,4 +10,6 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     (void)type;
 }
 
-ZApplication::~ZApplication() {}
+ZApplication::~ZApplication()
+{
+}

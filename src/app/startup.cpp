@@ -113,21 +113,14 @@ bool handleEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        setKeyDirections(event.key.keysym.sym, event.type == SDL_KEYDOWN);
-        break;
+    case SDL_KEYUP: setKeyDirections(event.key.keysym.sym, event.type == SDL_KEYDOWN); break;
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-        setButtonDirections(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
-        break;
-    case SDL_QUIT:
-        return true;
-    default:
-        return false;
+    case SDL_JOYBUTTONUP: setButtonDirections(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN); break;
+    case SDL_QUIT: return true;
+    default: return false;
     }
     switch (actionOfEvent(event)) {
-    case ACTION_QUIT:
-        return true;
+    case ACTION_QUIT: return true;
     case ACTION_NEXT_LEVEL:
         // The next level waits while the game is paused: the results stay
         // until it goes on.

@@ -25,13 +25,14 @@ struct CellKind {
     TileCode code;     // in the grids
     signed char image; // row of the tile sheet; -1 leaves the background
     CellEffect effect;
-    float push;        // per step, for the push effects; its sign is the way
+    float push; // per step, for the push effects; its sign is the way
     FloorRule floor;
-    bool wall;         // holds the ball off: sets its neighbours' wall bits
-    bool coin;         // a coin lies on it
-    bool start;        // the ball starts on it (the last such cell wins)
+    bool wall;  // holds the ball off: sets its neighbours' wall bits
+    bool coin;  // a coin lies on it
+    bool start; // the ball starts on it (the last such cell wins)
 };
 
+// clang-format off
 constexpr CellKind CELL_KINDS[] = {
     // chr  code              image effect          push    floor           wall   coin   start
     {'.', TILE_VOID,          -1, EFFECT_HOLE,   0.0f,   FLOOR_PLAIN,    false, false, false},
@@ -47,6 +48,7 @@ constexpr CellKind CELL_KINDS[] = {
     {'=', TILE_SLIPPERY,       9, EFFECT_NONE,   0.0f,   FLOOR_SLIPPERY, false, false, false},
     {'~', TILE_ROUGH,          8, EFFECT_NONE,   0.0f,   FLOOR_ROUGH,    false, false, false},
 };
+// clang-format on
 
 // A code no row has (none comes from a level file) rolls and shows as plain
 // floor.

@@ -48,7 +48,7 @@ void drawFrame()
     // The best run's ball shows while the player's is in play or has just
     // left it.
     paint.ghost = (paint.phase == PHASE_PLAYING || paint.phase == PHASE_FINISHED || paint.phase == PHASE_FALLING) &&
-                  ghostPosition(&paint.ghostX, &paint.ghostY);
+        ghostPosition(&paint.ghostX, &paint.ghostY);
 
     paintFrame(paint);
     finishFrame();

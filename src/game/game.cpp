@@ -1,8 +1,8 @@
 #include "game.h"
 
 #include "../level/level.h"
-#include "frame.h"
 #include "clock.h"
+#include "frame.h"
 
 Game game;
 
@@ -56,9 +56,7 @@ void requestRestart()
     switch (game.phase) {
     case PHASE_GO:
     case PHASE_PLAYING:
-    case PHASE_FALLING:
-        game.nextPhase = PHASE_GET_READY;
-        break;
+    case PHASE_FALLING: game.nextPhase = PHASE_GET_READY; break;
     case PHASE_FINISHED:
         // Plays the finished level again (Return goes on to the next).
         // Leaving this phase moves the level number on, so it is set one
@@ -92,7 +90,6 @@ void requestTimedPhase(int inPhase)
         if (static_cast<float>(inPhase) / 1000.0f > 1.0f)
             game.nextPhase = PHASE_GET_READY;
         break;
-    default:
-        break;
+    default: break;
     }
 }

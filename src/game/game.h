@@ -89,7 +89,7 @@ struct Game {
     float startY;
     float driveX;
     float driveY;
-    float rollDistance;  // summed by the physics, spent by each drawn frame
+    float rollDistance; // summed by the physics, spent by each drawn frame
     // Input: the held directions, 1 or 0, set by the controls (input.h) as
     // keys and buttons go down and up, cleared and taken afresh from what is
     // held by the level load, and cleared by a page that loses its controls.

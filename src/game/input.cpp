@@ -117,13 +117,10 @@ const Control* controlOfEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         // The browser's SDL keeps the modifier keys in a plain number.
-        return controlOfKey(event.key.keysym.sym, static_cast<SDLMod>(event.key.keysym.mod),
-                            event.type == SDL_KEYDOWN);
+        return controlOfKey(event.key.keysym.sym, static_cast<SDLMod>(event.key.keysym.mod), event.type == SDL_KEYDOWN);
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-        return controlOfButton(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
-    default:
-        return nullptr;
+    case SDL_JOYBUTTONUP: return controlOfButton(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
+    default: return nullptr;
     }
 }
 

@@ -35,8 +35,8 @@ enum { STEER_LEFT = 1, STEER_RIGHT = 2, STEER_UP = 4, STEER_DOWN = 8 };
 
 struct Control {
     ControlSource source;
-    int code;  // the SDLKey, the joystick's button or the pad's button
-    int mod;   // modifier keys of which one must be held (KMOD_ALT), or 0
+    int code; // the SDLKey, the joystick's button or the pad's button
+    int mod;  // modifier keys of which one must be held (KMOD_ALT), or 0
     ControlEdge edge;
     Action action;
     int steers;          // ACTION_STEER: the directions it holds

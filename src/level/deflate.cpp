@@ -7,14 +7,15 @@ namespace {
 const int LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 const int LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const int DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,   49,   65,   97,   129,
-                               193,  257,  385,  513,  769,  1025,  1537,  2049,  3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const int DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const int DISTANCE_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                               193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 class BitWriter {
 public:
     explicit BitWriter(std::vector<unsigned char>& out) : out_(out) {}
-    void put(uint32_t value, int count)  // least significant bit first
+    void put(uint32_t value, int count) // least significant bit first
     {
         for (int i = 0; i < count; ++i) {
             acc_ |= ((value >> i) & 1u) << fill_;
@@ -25,7 +26,7 @@ public:
             }
         }
     }
-    void putCode(uint32_t code, int count)  // Huffman codes go most significant bit first
+    void putCode(uint32_t code, int count) // Huffman codes go most significant bit first
     {
         for (int i = count - 1; i >= 0; --i)
             put((code >> i) & 1u, 1);
@@ -179,8 +180,8 @@ void deflateRaw(const unsigned char* data, size_t size, std::vector<unsigned cha
         }
     };
     BitWriter bits(out);
-    bits.put(1, 1);  // the last block
-    bits.put(1, 2);  // fixed codes
+    bits.put(1, 1); // the last block
+    bits.put(1, 2); // fixed codes
     size_t i = 0;
     while (i < size) {
         int bestLength = 0;
@@ -190,7 +191,8 @@ void deflateRaw(const unsigned char* data, size_t size, std::vector<unsigned cha
             for (int tries = 0; candidate >= 0 && tries < 64 && i - size_t(candidate) <= window; ++tries) {
                 const size_t c = size_t(candidate);
                 int length = 0;
-                while (length < 258 && i + size_t(length) < size && data[c + size_t(length)] == data[i + size_t(length)])
+                while (length < 258 && i + size_t(length) < size &&
+                       data[c + size_t(length)] == data[i + size_t(length)])
                     ++length;
                 if (length > bestLength) {
                     bestLength = length;

@@ -234,7 +234,7 @@ std::string refusal(const struct stat& info)
         return "not a regular file";
     if (info.st_size > MAX_LEVEL_FILE_BYTES)
         return std::to_string(static_cast<long long>(info.st_size)) + " bytes, more than the " +
-               std::to_string(MAX_LEVEL_FILE_BYTES) + " a level file may hold";
+            std::to_string(MAX_LEVEL_FILE_BYTES) + " a level file may hold";
     return "";
 }
 
@@ -374,14 +374,22 @@ void installLevel(LevelFile& level)
         if (roles & ROLE_WALL) {
             const bool up = row > 0, down = row < h - 1;
             const bool left = column > 0, right = column < w - 1;
-            if (up && left) mask[i - w - 1] |= WALL_SE;
-            if (up) mask[i - w] |= WALL_S;
-            if (up && right) mask[i - w + 1] |= WALL_SW;
-            if (left) mask[i - 1] |= WALL_E;
-            if (right) mask[i + 1] |= WALL_W;
-            if (down && left) mask[i + w - 1] |= WALL_NE;
-            if (down) mask[i + w] |= WALL_N;
-            if (down && right) mask[i + w + 1] |= WALL_NW;
+            if (up && left)
+                mask[i - w - 1] |= WALL_SE;
+            if (up)
+                mask[i - w] |= WALL_S;
+            if (up && right)
+                mask[i - w + 1] |= WALL_SW;
+            if (left)
+                mask[i - 1] |= WALL_E;
+            if (right)
+                mask[i + 1] |= WALL_W;
+            if (down && left)
+                mask[i + w - 1] |= WALL_NE;
+            if (down)
+                mask[i + w] |= WALL_N;
+            if (down && right)
+                mask[i + w + 1] |= WALL_NW;
         }
         if (roles & ROLE_COIN)
             ++game.coinCount;

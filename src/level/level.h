@@ -25,11 +25,11 @@ const int MAX_TIME_LIMIT = 99999;
 struct LevelFile {
     int width;
     int height;
-    unsigned char* tiles;   // width x height TileCodes, new[]
-    int timeLimit;          // seconds, 10 when the file has no sections
-    char* title;            // new[], NUL-terminated
-    bool hasSections;       // an "@" followed the board
-    bool fieldCut;          // a field was longer than MAX_FIELD_BYTES and was cut
+    unsigned char* tiles; // width x height TileCodes, new[]
+    int timeLimit;        // seconds, 10 when the file has no sections
+    char* title;          // new[], NUL-terminated
+    bool hasSections;     // an "@" followed the board
+    bool fieldCut;        // a field was longer than MAX_FIELD_BYTES and was cut
 };
 
 // The TileCode of a cell character (CELL_KINDS in cells.h), or -1 for a byte

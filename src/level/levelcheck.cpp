@@ -18,7 +18,7 @@ FontMetrics fontMetricsOf(int cellWidth, int cells, const int* glyphWidth)
 {
     FontMetrics font;
     font.cellWidth = cellWidth;
-    font.cells = cells > 223 ? 223 : cells;   // codes 33 to 255
+    font.cells = cells > 223 ? 223 : cells; // codes 33 to 255
     // An empty cell advances by nothing: the widest reading.
     for (int k = 0; k < font.cells; ++k)
         font.advance[33 + k] = glyphWidth[k];
@@ -38,8 +38,8 @@ namespace {
 
 struct Problem {
     bool error;
-    long offset;   // byte offset in the file, or -1 when it has no place
-    long order;    // the how-manieth report of the file, for problems at one place
+    long offset; // byte offset in the file, or -1 when it has no place
+    long order;  // the how-manieth report of the file, for problems at one place
     std::string text;
 };
 
@@ -225,8 +225,8 @@ private:
                 more += " and ";
             if (moreWarnings > 0)
                 more += std::to_string(moreWarnings) + " more warning" + (moreWarnings == 1 ? "" : "s");
-            appendf(out, "%s: note: %s not listed (at most %d problems are listed for a file, errors first)\n",
-                    path, more.c_str(), MAX_LISTED);
+            appendf(out, "%s: note: %s not listed (at most %d problems are listed for a file, errors first)\n", path,
+                    more.c_str(), MAX_LISTED);
         }
         if (!options.quiet)
             appendf(out, "%s: %ld error%s, %ld warning%s\n", path, errors, errors == 1 ? "" : "s", warnings,
@@ -247,8 +247,8 @@ private:
         const int startColumn = start >= 0 ? static_cast<int>(start % level.width) : -1;
         const int startRow = start >= 0 ? static_cast<int>(start / level.width) : -1;
         if (!options.quiet) {
-            appendf(out, "%s: board %dx%d, time limit %ds, title %s", path, level.width, level.height,
-                    level.timeLimit, quoted(level.title).c_str());
+            appendf(out, "%s: board %dx%d, time limit %ds, title %s", path, level.width, level.height, level.timeLimit,
+                    quoted(level.title).c_str());
             if (start >= 0)
                 appendf(out, ", start at %s", placeText(view.cells()[start]).c_str());
             else
@@ -358,8 +358,8 @@ private:
                 count(true);
             else if (cells != level.width)
                 report(true, firstCell,
-                       "line " + std::to_string(view.lineOf(firstCell)) + " has " + std::to_string(cells) +
-                           " cell" + (cells == 1 ? "" : "s") + ", the first line " + std::to_string(level.width) +
+                       "line " + std::to_string(view.lineOf(firstCell)) + " has " + std::to_string(cells) + " cell" +
+                           (cells == 1 ? "" : "s") + ", the first line " + std::to_string(level.width) +
                            ": every cell after it moves to another place on the board" +
                            (cells < level.width ? " (a tab or blank typed in place of a cell?)" : ""));
         }
@@ -389,8 +389,7 @@ private:
         report(true, boardEnd,
                "the board runs into the \"@\" part: its lines hold " + std::to_string(taken) + " cells, " +
                    std::to_string(level.width) + " x " + std::to_string(level.height) + " = " +
-                   std::to_string(offsets.size()) +
-                   " needed, so the rest are taken from the time limit and title");
+                   std::to_string(offsets.size()) + " needed, so the rest are taken from the time limit and title");
     }
 
     // "line L column C", the place of a byte as the messages count it.

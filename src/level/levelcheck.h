@@ -26,13 +26,13 @@ FontMetrics gameFontMetrics();
 
 // The exit statuses of levelcheck, the same as levelsolve's where they mean
 // the same.
-const int LEVELCHECK_ERRORS = 1;       // the game cannot read it, or it cannot be finished
-const int LEVELCHECK_UNREADABLE = 2;   // bad arguments, or a file that cannot be read
+const int LEVELCHECK_ERRORS = 1;     // the game cannot read it, or it cannot be finished
+const int LEVELCHECK_UNREADABLE = 2; // bad arguments, or a file that cannot be read
 
 struct LevelCheckOptions {
-    bool quiet = false;              // only the problems, no summary and count
-    FontMetrics font;                // the status line's font
-    std::vector<std::string> notes;  // warnings about the file as a whole, listed first
+    bool quiet = false;             // only the problems, no summary and count
+    FontMetrics font;               // the status line's font
+    std::vector<std::string> notes; // warnings about the file as a whole, listed first
 };
 
 // Checks the level file at `path` (opened as the game opens level files) and

@@ -64,10 +64,7 @@ public:
 
     // The byte of each board cell in board order (see cellOffsets).
     const std::vector<long>& cells() const;
-    long cellAt(int column, int row) const
-    {
-        return cells()[static_cast<size_t>(row) * level_.width + column];
-    }
+    long cellAt(int column, int row) const { return cells()[static_cast<size_t>(row) * level_.width + column]; }
 
     // Start cells on the board, and the one the ball starts on (the last in
     // board order): its index, or -1 when there is none.

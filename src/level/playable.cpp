@@ -19,8 +19,8 @@ std::string cannotReadBoardText(const char* reason)
     return std::string("the game cannot read this board: ") + reason;
 }
 
-bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
-                       std::string* problem, std::string* brief, std::string* bytes)
+bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level, std::string* problem,
+                       std::string* brief, std::string* bytes)
 {
     level = LevelFile();
     std::string ignored;

@@ -21,8 +21,8 @@ extern const char* const NO_START_TEXT;
 // ...", no line end): the file cannot be read, the game cannot read its
 // board, or the board has no start cell. *brief says which in a few words
 // ("no start cell 'S'"), for where a whole line has no room.
-bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level,
-                       std::string* problem, std::string* brief = nullptr, std::string* bytes = nullptr);
+bool readPlayableLevel(const char* path, const char* shown, const char* title, LevelFile& level, std::string* problem,
+                       std::string* brief = nullptr, std::string* bytes = nullptr);
 
 // Empty when the game can play the file; else that line.
 std::string unplayableLevelMessage(const char* path);

@@ -155,7 +155,7 @@ bool readRecords(const std::string& text, Records& records, std::string& problem
     if (header != expected) {
         if (header.compare(0, sizeof HEADER - 1, HEADER) == 0)
             problem = "the file is of another version (" + header.substr(sizeof HEADER - 1, 20) + "), not " +
-                      std::to_string(RECORDS_VERSION);
+                std::to_string(RECORDS_VERSION);
         else
             problem = "it does not start with the line '" + expected + "'";
         return false;
@@ -191,7 +191,7 @@ std::string writeRecords(const Records& records)
     for (const auto& entry : records.levels) {
         const LevelRecord& r = entry.second;
         text += "level " + entry.first + " " + std::to_string(r.bestMs) + " " + std::to_string(r.bestScore) + " " +
-                std::to_string(r.finishes) + " " + std::to_string(r.bestSetAt) + " " + escapeTitle(r.title) + "\n";
+            std::to_string(r.finishes) + " " + std::to_string(r.bestSetAt) + " " + escapeTitle(r.title) + "\n";
     }
     return text;
 }

@@ -22,18 +22,18 @@ struct LevelRecord {
 };
 
 struct Records {
-    std::map<std::string, LevelRecord> levels;  // by the level file's SHA-256, lowercase hex
-    int furthest = -1;                          // the furthest shipped level finished; -1: none
+    std::map<std::string, LevelRecord> levels; // by the level file's SHA-256, lowercase hex
+    int furthest = -1;                         // the furthest shipped level finished; -1: none
 };
 
 // One finished attempt.
 struct Finish {
-    std::string key;         // the level file's SHA-256, lowercase hex
+    std::string key; // the level file's SHA-256, lowercase hex
     std::string title;
-    int ms = 0;              // the play time the results screen shows
-    int score = 0;           // what the attempt earned
-    long long when = 0;      // seconds since 1970
-    int shippedLevel = -1;   // its number when it is a shipped level, else -1
+    int ms = 0;            // the play time the results screen shows
+    int score = 0;         // what the attempt earned
+    long long when = 0;    // seconds since 1970
+    int shippedLevel = -1; // its number when it is a shipped level, else -1
 };
 
 // Reads a records file into records (emptied first). True when every line

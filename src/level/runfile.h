@@ -18,14 +18,14 @@ const size_t MAX_RUN_LEVEL_BYTES = 16u << 20;
 const size_t MAX_RUN_FILE_BYTES = MAX_RUN_LEVEL_BYTES + 2u * MAX_RUN_STEPS * 10u;
 
 struct RunRecord {
-    bool finished = false;      // reached the exit; else fell
-    bool axes = false;          // a joystick's axes were read in every step
-    int timeMs = 0;             // play time at the end: 10 ms per step
-    int points = 0;             // what the attempt added to the score
+    bool finished = false; // reached the exit; else fell
+    bool axes = false;     // a joystick's axes were read in every step
+    int timeMs = 0;        // play time at the end: 10 ms per step
+    int points = 0;        // what the attempt added to the score
     int coinsTaken = 0;
     int coinCount = 0;
-    std::string title;          // the level's title as the game showed it
-    std::string level;          // the level file's bytes
+    std::string title; // the level's title as the game showed it
+    std::string level; // the level file's bytes
     std::vector<StepInput> steps;
 };
 

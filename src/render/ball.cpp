@@ -77,8 +77,8 @@ void rotateDotsXZ(float angle)
     }
 }
 
-void drawBall(int centreX, int centreY, int radius, Uint32 ballColour, Uint32 backColour,
-              Uint32 frontColour, float roll, float direction)
+void drawBall(int centreX, int centreY, int radius, Uint32 ballColour, Uint32 backColour, Uint32 frontColour,
+              float roll, float direction)
 {
     fillCircle(centreX, centreY, radius, ballColour);
     // Roll about the axis across the heading: turn the heading onto +x, roll

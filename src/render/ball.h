@@ -8,7 +8,7 @@
 void makeBallDots();
 void rotateDotsXY(float angle);
 void rotateDotsXZ(float angle);
-void drawBall(int centreX, int centreY, int radius, Uint32 ballColour,
-              Uint32 backColour, Uint32 frontColour, float roll, float direction);
+void drawBall(int centreX, int centreY, int radius, Uint32 ballColour, Uint32 backColour, Uint32 frontColour,
+              float roll, float direction);
 
 #endif

@@ -79,7 +79,8 @@ struct FourPixels<Shadow> {
     }
 };
 template <>
-struct FourPixels<ShadowGrey> : FourPixels<Shadow> {};
+struct FourPixels<ShadowGrey> : FourPixels<Shadow> {
+};
 
 // The vector row: four pixels a step over the glyph's whole width, which
 // goes faster than trimming it to the ink, then the rest one by one.
@@ -142,8 +143,8 @@ GlyphInk glyphInk;
 
 bool inkKnown(const SDL_Surface* font)
 {
-    return glyphInk.font == font && glyphInk.pixels == font->pixels && glyphInk.w == font->w &&
-           glyphInk.h == font->h && glyphInk.pitch == font->pitch;
+    return glyphInk.font == font && glyphInk.pixels == font->pixels && glyphInk.w == font->w && glyphInk.h == font->h &&
+        glyphInk.pitch == font->pitch;
 }
 
 // One glyph's visible rows and columns; the mode is fixed per call so the
@@ -156,8 +157,8 @@ void blitGlyph(const SDL_Surface* font, int k, int x, int y, int rowFirst, int r
     const unsigned fontStride = font->pitch / 4u;
     const unsigned screenStride = screen->pitch / 4u;
     const Uint32* ink = fontRow(font, k * font->w + rowFirst) + game.glyphLeft[k] + colFirst;
-    Uint32* out = static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + rowFirst) * screenStride +
-                  (x + colFirst);
+    Uint32* out =
+        static_cast<Uint32*>(screen->pixels) + static_cast<unsigned>(y + rowFirst) * screenStride + (x + colFirst);
     const int count = colEnd - colFirst;
     // The row's ink columns, counted from the first drawn column.
     const bool trim = known && trimsRows<Mode>();

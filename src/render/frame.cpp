@@ -36,8 +36,7 @@ char resultsNote[LINE_BYTES];
 // a phase, so the clock's wrap cannot overflow it.
 int playTime()
 {
-    return static_cast<int>(static_cast<Uint32>(game.simClock) -
-                            static_cast<Uint32>(game.levelStartTime));
+    return static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
 }
 
 // Progress through a drop-in or a fall: 1 after one second, and no further.
@@ -141,12 +140,12 @@ void drawPlayerBall(int inPhase, Phase phase)
     if (phase == PHASE_GET_READY) {
         // The drop-in: large and spinning at first, landing at radius 12.
         const float u = 1.0f - progress(inPhase);
-        drawBall(cx, cy, static_cast<int>(u * u * 200.0f + 12.0f), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS,
-                 u * 0.4f, u * 3.1415927f);
+        drawBall(cx, cy, static_cast<int>(u * u * 200.0f + 12.0f), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, u * 0.4f,
+                 u * 3.1415927f);
         return;
     }
-    const float direction = static_cast<float>(std::atan2(static_cast<double>(game.driveY),
-                                                          static_cast<double>(game.driveX)));
+    const float direction =
+        static_cast<float>(std::atan2(static_cast<double>(game.driveY), static_cast<double>(game.driveX)));
     drawBall(cx, cy, 12, BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, game.rollDistance / 10.0f, direction);
 }
 

@@ -21,8 +21,7 @@ inline int cellTop(int row)
 // browser's, whose SDL says every surface must be locked).
 bool tilesCanCover()
 {
-    return game.tiles && game.levelWidth > 0 && game.levelHeight > 0 && game.tileSheet &&
-           !mustLockNow(game.tileSheet);
+    return game.tiles && game.levelWidth > 0 && game.levelHeight > 0 && game.tileSheet && !mustLockNow(game.tileSheet);
 }
 
 } // namespace

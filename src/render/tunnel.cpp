@@ -538,7 +538,8 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
     switch (pickTunnelRows(pixels)) {
     case ROWS_MOVED: {
         const Uint32* texels = static_cast<const Uint32*>(game.texture->pixels);
-        const unsigned move = (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
+        const unsigned move =
+            (static_cast<unsigned>(time / 16) & 0xFFu) << 8 | (static_cast<unsigned>(time / 32) & 0xFFu);
         drawSpans(opening, offsetX, offsetY, [=](Uint32* out, const Uint16* map, const Uint32* shade, int count) {
             shadeTunnelRowMoved(out, map, shade, texels, count, move);
         });
@@ -552,9 +553,7 @@ void drawTunnelOpening(int time, int offsetX, int offsetY, const TunnelOpening& 
         });
         break;
     }
-    case ROWS_KEPT:
-        drawKeptOpening(time, offsetX, offsetY, opening);
-        break;
+    case ROWS_KEPT: drawKeptOpening(time, offsetX, offsetY, opening); break;
     }
 }
 

@@ -16,16 +16,16 @@ inline bool findCell(float x, float y, int& column, int& row, std::size_t& index
     // x * (1/32) is exactly x / 32: a power of two only shifts the exponent.
     const float cx = x * 0.03125f;
     const float cy = y * 0.03125f;
-    if (!(cx > -1.0f && cx < static_cast<float>(game.levelWidth) &&
-          cy > -1.0f && cy < static_cast<float>(game.levelHeight)))
+    if (!(cx > -1.0f && cx < static_cast<float>(game.levelWidth) && cy > -1.0f &&
+          cy < static_cast<float>(game.levelHeight)))
         return false;
     column = static_cast<int>(cx);
     row = static_cast<int>(cy);
     // A board of width or height 0 still lets -1 < cx < 0 through above.
     if (column >= game.levelWidth || row >= game.levelHeight)
         return false;
-    index = static_cast<std::size_t>(row) * static_cast<std::size_t>(game.levelWidth) +
-            static_cast<std::size_t>(column);
+    index =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(game.levelWidth) + static_cast<std::size_t>(column);
     return true;
 }
 

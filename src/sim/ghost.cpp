@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<float> path;  // x, y after each step
+std::vector<float> path; // x, y after each step
 float startX = 0.0f;
 float startY = 0.0f;
 bool shown = true;

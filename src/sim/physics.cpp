@@ -29,8 +29,7 @@ void addScore(long long points)
 // purpose: see drawResultLines.
 long long exitBonus()
 {
-    const long long elapsed =
-        static_cast<long long>(game.simClock) - static_cast<long long>(game.levelStartTime);
+    const long long elapsed = static_cast<long long>(game.simClock) - static_cast<long long>(game.levelStartTime);
     long long secondsLeft = game.timeLimit - elapsed / 1000;
     if (secondsLeft < 0)
         secondsLeft = 0;
@@ -118,9 +117,8 @@ bool runStep(bool& fell)
     // there falls off as everywhere else beyond the board.
     int column, row;
     std::size_t index;
-    const int tile = findCell(game.ballX, game.ballY, column, row, index)
-                         ? game.tiles[index]
-                         : static_cast<int>(TILE_VOID);
+    const int tile =
+        findCell(game.ballX, game.ballY, column, row, index) ? game.tiles[index] : static_cast<int>(TILE_VOID);
 
     // What the step reads of the player: the live keys and joystick, or
     // those of a run being played back.
@@ -147,7 +145,7 @@ bool runStep(bool& fell)
     // on the pair the cell table gives the code.
     bool finished = false;
     switch (STEP_RULES.rule[tile]) {
-#define ROLLAWAY_RULE(effect, floor)                                                                                  \
+#define ROLLAWAY_RULE(effect, floor)                                                                                   \
     case stepRule(effect, floor):                                                                                      \
         applyEffect<effect>(STEP_RULES.push[tile], fell, finished);                                                    \
         applyFloor<floor>();                                                                                           \
@@ -176,8 +174,7 @@ bool runStep(bool& fell)
 
     // The dots roll with the drive, not with the velocity.
     const float driveSquared = game.driveX * game.driveX + game.driveY * game.driveY;
-    game.rollDistance =
-        game.rollDistance + static_cast<float>(std::sqrt(static_cast<double>(driveSquared)));
+    game.rollDistance = game.rollDistance + static_cast<float>(std::sqrt(static_cast<double>(driveSquared)));
 
     collideWalls();
 

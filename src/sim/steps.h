@@ -6,20 +6,15 @@
 
 #include "SDL.h"
 
-enum StepKeys {
-    STEP_LEFT = 1,
-    STEP_RIGHT = 2,
-    STEP_UP = 4,
-    STEP_DOWN = 8
-};
+enum StepKeys { STEP_LEFT = 1, STEP_RIGHT = 2, STEP_UP = 4, STEP_DOWN = 8 };
 
 // One step's input: the four direction flags and, when a joystick was open,
 // its axes 0 and 1 as read.
 struct StepInput {
-    Uint8 keys;    // StepKeys held
-    Uint8 axes;    // 1: the axes were read (and are added to the drive)
-    Sint16 axisX;  // axis 0
-    Sint16 axisY;  // axis 1
+    Uint8 keys;   // StepKeys held
+    Uint8 axes;   // 1: the axes were read (and are added to the drive)
+    Sint16 axisX; // axis 0
+    Sint16 axisY; // axis 1
 };
 
 inline bool sameStep(const StepInput& a, const StepInput& b)

@@ -22,8 +22,7 @@ void localPosition(float& localX, float& localY)
 // One corner point at (dx, dy) from the centre: inside the ball's reach it
 // pushes, each component measured from the cell point (12, 12) and divided
 // by the distance to the corner, so the push grows as the corner comes close.
-void testCorner(float dx, float dy, float localX, float localY,
-                float& pushX, float& pushY, bool& hit)
+void testCorner(float dx, float dy, float localX, float localY, float& pushX, float& pushY, bool& hit)
 {
     const float d2 = dx * dx + dy * dy;
     if (!(d2 < 144.0f))
