@@ -27,11 +27,11 @@
 #include "app/startup.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "game/lines.h"
 #include "input_script.h"
 #include "level/level.h"
 #include "level/runfile.h"
 #include "render/font.h"
-#include "render/lines.h"
 #include "sim/ghost.h"
 
 namespace {

@@ -301,20 +301,27 @@
     });
   }
 
-  // A link in the address at start plays once the game is set up, before its
-  // first frame: the game's start waits until the link is unpacked.
+  // A link in the address at start (unpacked, a promise, or null when there
+  // is none) plays once the game is set up, before its first frame: the
+  // game's start waits until the link is unpacked. ready(result) runs once
+  // the game is set up, with what the link held (null: no link).
+  function holdStartFor(name, unpacked, ready) {
+    var linked = null;
+    if (unpacked)
+      unpacked.then(function (result) { linked = result; });
+    settings.preRun = [].concat(settings.preRun || [], function () {
+      if (!unpacked)
+        return;
+      settings.addRunDependency(name);
+      unpacked.then(function () { settings.removeRunDependency(name); });
+    });
+    settings.postRun = [].concat(settings.postRun || [], function () {
+      ready(linked);
+    });
+  }
+
   var fromStart = linkInAddress();
-  var unpacked = fromStart === null ? null : unpackLink(fromStart);
-  var linked = null;
-  if (unpacked)
-    unpacked.then(function (result) { linked = result; });
-  settings.preRun = [].concat(settings.preRun || [], function () {
-    if (!unpacked)
-      return;
-    settings.addRunDependency('level link');
-    unpacked.then(function () { settings.removeRunDependency('level link'); });
-  });
-  settings.postRun = [].concat(settings.postRun || [], function () {
+  holdStartFor('level link', fromStart === null ? null : unpackLink(fromStart), function (linked) {
     setState('shipped');
     if (linked)
       playLink(linked, true);
@@ -359,7 +366,8 @@
     toBase64url: toBase64url,
     fromBase64url: fromBase64url,
     readAll: readAll,
-    squeeze: squeeze
+    squeeze: squeeze,
+    holdStartFor: holdStartFor
   };
 
   shareButton.addEventListener('click', share);

@@ -210,17 +210,7 @@
 
   // A link in the address at start plays once the game is set up.
   var fromStart = linkInAddress();
-  var unpacked = fromStart === null ? null : unpack(fromStart);
-  var linked = null;
-  if (unpacked)
-    unpacked.then(function (result) { linked = result; });
-  settings.preRun = [].concat(settings.preRun || [], function () {
-    if (!unpacked)
-      return;
-    settings.addRunDependency('run link');
-    unpacked.then(function () { settings.removeRunDependency('run link'); });
-  });
-  settings.postRun = [].concat(settings.postRun || [], function () {
+  levels.holdStartFor('run link', fromStart === null ? null : unpack(fromStart), function (linked) {
     handOverKept();
     if (linked)
       playLink(linked);

@@ -9,7 +9,7 @@
 
 #include "../game/cells.h"
 #include "../game/game.h"
-#include "../render/lines.h"
+#include "../game/lines.h"
 #include "level.h"
 #include "levelfile.h"
 #include "playable.h"

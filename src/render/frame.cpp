@@ -4,9 +4,9 @@
 
 #include "../game/cells.h"
 #include "../game/game.h"
+#include "../game/lines.h"
 #include "ball.h"
 #include "font.h"
-#include "lines.h"
 #include "opening.h"
 #include "pixels.h"
 #include "tunnel.h"
