@@ -1,13 +1,11 @@
 // The cell table walked row by row against the level reader, the wall mask,
-// the coins, the start, the physics, the tile sheet and the page's editor:
-// each reads its part of a kind from the one row. (Each cell's tile on the
-// screen: Frame.EveryCellKindShowsTheImageItsRowNames.)
+// the coins, the start, the physics and the tile sheet: each reads its part
+// of a kind from the one row. (Each cell's tile on the screen:
+// Frame.EveryCellKindShowsTheImageItsRowNames; the page's editor's palette:
+// tests/browser/editor.test.cjs.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -88,10 +86,14 @@ TEST_F(Cells, RowsAreDistinctAndTheirTilesFitTheSheet)
 {
     std::set<char> characters;
     std::set<int> codes;
+    std::set<std::string> names; // the editor's buttons are known by them
     for (const CellKind& kind : CELL_KINDS) {
         SCOPED_TRACE(kind.character);
         EXPECT_TRUE(characters.insert(kind.character).second);
         EXPECT_TRUE(codes.insert(kind.code).second);
+        EXPECT_TRUE(names.insert(kind.name).second);
+        EXPECT_STRNE(kind.name, "");
+        EXPECT_STRNE(kind.label, "");
         EXPECT_GE(kind.image, -1);
         EXPECT_LT(kind.image, TILE_IMAGES);
         EXPECT_EQ(&cellKind(kind.code), &CELL_KINDS_BY_CODE.kind[kind.code]);
@@ -169,29 +171,4 @@ TEST_F(Cells, ThePhysicsDoesWhatTheRowSays)
                 }
         }
     }
-}
-
-// The page's editor keeps its own list of cells for its palette; it must
-// name the same characters, tiles and coins as the game.
-TEST(CellsInTheEditor, PaletteMatchesTheTable)
-{
-    std::ifstream in(ROLLAWAY_SOURCE_DIR "/web/editor.js");
-    ASSERT_TRUE(in) << "web/editor.js";
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Rows of the form { ch: 'x', ..., tile: N } or { ..., tile: N, coin: true }.
-    std::set<char> seen;
-    const std::string mark = "{ ch: '";
-    for (size_t at = script.find(mark); at != std::string::npos; at = script.find(mark, at + 1)) {
-        const std::string line = script.substr(at, script.find('\n', at) - at);
-        const char character = line[mark.size()];
-        SCOPED_TRACE(line);
-        const size_t tile = line.find("tile: ");
-        ASSERT_NE(tile, std::string::npos);
-        const int code = cellCode(static_cast<unsigned char>(character));
-        ASSERT_GE(code, 0);
-        EXPECT_EQ(cellKind(code).image, std::atoi(line.c_str() + tile + 6));
-        EXPECT_EQ(cellKind(code).coin, line.find("coin: true") != std::string::npos);
-        EXPECT_TRUE(seen.insert(character).second);
-    }
-    EXPECT_EQ(seen.size(), sizeof CELL_KINDS / sizeof CELL_KINDS[0]);
 }

@@ -7,25 +7,18 @@
   var settings = window.Module;
   var levels = settings.levels;
 
-  // Every cell the game knows, with the tile it is drawn with (-1: a hole
-  // shows no tile), as the game's frame draws them.
-  var CELLS = [
-    { ch: '_', name: 'floor', label: 'floor', tile: 0 },
-    { ch: '.', name: 'hole', label: 'hole', tile: -1 },
-    { ch: '#', name: 'wall', label: 'wall', tile: 3 },
-    { ch: 'S', name: 'start', label: 'start', tile: 2 },
-    { ch: 'E', name: 'exit', label: 'exit', tile: 1 },
-    { ch: 'o', name: 'coin', label: 'coin', tile: 0, coin: true },
-    { ch: '<', name: 'push left', label: 'push \u2190', tile: 7 },
-    { ch: '>', name: 'push right', label: 'push \u2192', tile: 5 },
-    { ch: '^', name: 'push up', label: 'push \u2191', tile: 4 },
-    { ch: 'v', name: 'push down', label: 'push \u2193', tile: 6 },
-    { ch: '=', name: 'ice', label: 'ice', tile: 9 },
-    { ch: '~', name: 'rough floor', label: 'rough', tile: 8 }
-  ];
+  // Every cell the game knows, in the palette's order, with the tile it is
+  // drawn with (-1: a hole shows no tile), as the game's cell table tells
+  // them (Module.cells, from browser_platform.cpp).
+  var CELLS = settings.cells;
   var KIND = {};
   CELLS.forEach(function (c) { KIND[c.ch.charCodeAt(0)] = c; });
-  var FLOOR = 95, HOLE = 46, START = 83; // '_', '.', 'S'
+  // The cells the editor itself puts down: plain floor (what other bytes
+  // play as), the hole a new board is made of, the one start.
+  function cellWhere(what) {
+    return CELLS.filter(function (c) { return c[what]; })[0].ch.charCodeAt(0);
+  }
+  var FLOOR = cellWhere('plain'), HOLE = cellWhere('hole'), START = cellWhere('start');
   // The game reads boards of at most this many cells, fields of 79 bytes
   // and time limits within +-99999 s.
   var MAX_CELLS = 4194304;

@@ -16,6 +16,7 @@
 #include <wasm_simd128.h>
 #endif
 
+#include "../game/cells.h"
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/input.h"
@@ -123,6 +124,24 @@ EM_JS(void, tellPageControl, (int row, int padButton, const char* name, const ch
 
 EM_JS(void, startPageControls, (), { Module.controls = { press: {}, keys: {}, pad: [] }; });
 
+// The cell table, row by row in its order, for the level editor's palette:
+// Module.cells[row] = { ch, name, label, tile, coin, start, wall, hole,
+// plain }, plain marking the cell the level reader makes of other bytes
+// (TILE_FLOOR). Texts come as UTF-8.
+EM_JS(void, tellPageCell, (int row, int character, const char* name, const char* label, int tile, int coin,
+                           int start, int wall, int hole, int plain), {
+    var text = function (at) {
+        var end = at;
+        while (HEAPU8[end])
+            ++end;
+        return new TextDecoder().decode(HEAPU8.subarray(at, end));
+    };
+    if (row === 0)
+        Module.cells = [];
+    Module.cells.push({ ch: String.fromCharCode(character), name: text(name), label: text(label), tile: tile,
+                        coin: !!coin, start: !!start, wall: !!wall, hole: !!hole, plain: !!plain });
+});
+
 EM_JS(void, tellPagePhases, (int getReady, int go, int playing, int falling, int finished), {
     Module.phases = { getReady: getReady, go: go, playing: playing, falling: falling, finished: finished };
 });
@@ -152,7 +171,8 @@ const char* pageName(const Control& control)
     }
 }
 
-// Before the page hears any key: the keys it passes on come from here.
+// Before the page hears any key: the keys it passes on come from here, and
+// the cells its editor offers.
 void tellPage()
 {
     startPageControls();
@@ -168,6 +188,10 @@ void tellPage()
         tellPageControl(row, pad ? control.code : -1, name, control.pageKey);
     }
     tellPagePhases(PHASE_GET_READY, PHASE_GO, PHASE_PLAYING, PHASE_FALLING, PHASE_FINISHED);
+    int row = 0;
+    for (const CellKind& kind : CELL_KINDS)
+        tellPageCell(row++, static_cast<unsigned char>(kind.character), kind.name, kind.label, kind.image, kind.coin,
+                     kind.start, kind.wall, kind.effect == EFFECT_HOLE, kind.code == TILE_FLOOR);
 }
 
 void showFrame()

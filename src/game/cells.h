@@ -1,8 +1,9 @@
 // The kinds of board cell, one row each. The level reader, the wall mask,
-// the coins, the physics, the drawing, the tile sheet and the level tools all
-// read this table, so a new kind is one row here (and its tile's painter in
-// makeart). It lives beside the record, not in level/, because the physics
-// and the drawing read it too and level/ already stands on sim/.
+// the coins, the physics, the drawing, the tile sheet, the level tools and
+// the page's editor all read this table, so a new kind is one row here (and
+// its tile's painter in makeart). It lives beside the record, not in level/,
+// because the physics and the drawing read it too and level/ already stands
+// on sim/.
 #ifndef ROLLAWAY_CELLS_H
 #define ROLLAWAY_CELLS_H
 
@@ -27,32 +28,35 @@ struct CellKind {
     CellEffect effect;
     float push; // per step, for the push effects; its sign is the way
     FloorRule floor;
-    bool wall;  // holds the ball off: sets its neighbours' wall bits
-    bool coin;  // a coin lies on it
-    bool start; // the ball starts on it (the last such cell wins)
+    bool wall;         // holds the ball off: sets its neighbours' wall bits
+    bool coin;         // a coin lies on it
+    bool start;        // the ball starts on it (the last such cell wins)
+    const char* name;  // as players read it, in the page's editor
+    const char* label; // under its picture in the editor's palette (UTF-8)
 };
 
+// In the order the page's editor shows them in its palette.
 // clang-format off
 constexpr CellKind CELL_KINDS[] = {
-    // chr  code              image effect          push    floor           wall   coin   start
-    {'.', TILE_VOID,          -1, EFFECT_HOLE,   0.0f,   FLOOR_PLAIN,    false, false, false},
-    {'_', TILE_FLOOR,          0, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, false, false},
-    {'S', TILE_START,          2, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, false, true},
-    {'E', TILE_EXIT,           1, EFFECT_EXIT,   0.0f,   FLOOR_PLAIN,    false, false, false},
-    {'o', TILE_COIN,           0, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, true,  false},
-    {'<', TILE_PUSH_LEFT,      7, EFFECT_PUSH_X, -0.04f, FLOOR_PLAIN,    false, false, false},
-    {'>', TILE_PUSH_RIGHT,     5, EFFECT_PUSH_X, 0.04f,  FLOOR_PLAIN,    false, false, false},
-    {'^', TILE_PUSH_UP,        4, EFFECT_PUSH_Y, -0.04f, FLOOR_PLAIN,    false, false, false},
-    {'v', TILE_PUSH_DOWN,      6, EFFECT_PUSH_Y, 0.04f,  FLOOR_PLAIN,    false, false, false},
-    {'#', TILE_WALL,           3, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    true,  false, false},
-    {'=', TILE_SLIPPERY,       9, EFFECT_NONE,   0.0f,   FLOOR_SLIPPERY, false, false, false},
-    {'~', TILE_ROUGH,          8, EFFECT_NONE,   0.0f,   FLOOR_ROUGH,    false, false, false},
+    // chr  code              image effect          push    floor           wall   coin   start  name           label
+    {'_', TILE_FLOOR,          0, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, false, false, "floor",       "floor"},
+    {'.', TILE_VOID,          -1, EFFECT_HOLE,   0.0f,   FLOOR_PLAIN,    false, false, false, "hole",        "hole"},
+    {'#', TILE_WALL,           3, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    true,  false, false, "wall",        "wall"},
+    {'S', TILE_START,          2, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, false, true,  "start",       "start"},
+    {'E', TILE_EXIT,           1, EFFECT_EXIT,   0.0f,   FLOOR_PLAIN,    false, false, false, "exit",        "exit"},
+    {'o', TILE_COIN,           0, EFFECT_NONE,   0.0f,   FLOOR_PLAIN,    false, true,  false, "coin",        "coin"},
+    {'<', TILE_PUSH_LEFT,      7, EFFECT_PUSH_X, -0.04f, FLOOR_PLAIN,    false, false, false, "push left",   "push \u2190"},
+    {'>', TILE_PUSH_RIGHT,     5, EFFECT_PUSH_X, 0.04f,  FLOOR_PLAIN,    false, false, false, "push right",  "push \u2192"},
+    {'^', TILE_PUSH_UP,        4, EFFECT_PUSH_Y, -0.04f, FLOOR_PLAIN,    false, false, false, "push up",     "push \u2191"},
+    {'v', TILE_PUSH_DOWN,      6, EFFECT_PUSH_Y, 0.04f,  FLOOR_PLAIN,    false, false, false, "push down",   "push \u2193"},
+    {'=', TILE_SLIPPERY,       9, EFFECT_NONE,   0.0f,   FLOOR_SLIPPERY, false, false, false, "ice",         "ice"},
+    {'~', TILE_ROUGH,          8, EFFECT_NONE,   0.0f,   FLOOR_ROUGH,    false, false, false, "rough floor", "rough"},
 };
 // clang-format on
 
 // A code no row has (none comes from a level file) rolls and shows as plain
 // floor.
-constexpr CellKind UNKNOWN_CELL = {'\0', TILE_FLOOR, 0, EFFECT_NONE, 0.0f, FLOOR_PLAIN, false, false, false};
+constexpr CellKind UNKNOWN_CELL = {'\0', TILE_FLOOR, 0, EFFECT_NONE, 0.0f, FLOOR_PLAIN, false, false, false, "", ""};
 
 // The rows by code, so a lookup is one index.
 struct CellKindsByCode {

@@ -115,6 +115,60 @@ async function tapCell(page, finger, c, r) {
     await finger.tap(x, y);
 }
 
+// The rows of the game's cell table (src/game/cells.h), read from its source:
+// what the palette must show, row by row, without a copy of its own.
+function cellTable() {
+    const source = fs.readFileSync(path.join(SOURCE, 'src', 'game', 'cells.h'), 'utf8');
+    const block = source.slice(source.indexOf('CELL_KINDS[] = {'));
+    const lines = block.slice(block.indexOf('\n') + 1, block.indexOf('\n};')).split('\n')
+        .filter(line => !/^\s*(\/\/.*)?$/.test(line));
+    const text = '("(?:[^"\\\\]|\\\\.)*")';
+    const row = new RegExp("^\\s*\\{'(.)', *\\w+, *(-?\\d+), *\\w+, *[-\\d.f]+, *\\w+, *(?:true|false), *(true|false), *" +
+                           `(?:true|false), *${text}, *${text}\\},?\\s*$`);
+    const rows = lines.map(line => row.exec(line)).filter(Boolean).map(m => ({
+        ch: m[1], tile: Number(m[2]), coin: m[3] === 'true', name: JSON.parse(m[4]), label: JSON.parse(m[5]) }));
+    check('every row of the cell table is read from its source', rows.length === lines.length && rows.length > 0,
+          `${rows.length} of ${lines.length}`);
+    return rows;
+}
+
+// One button per row of the cell table, in its order, with the row's
+// character, name and label, and its picture: the row's tile from the
+// game's own tile sheet (with a coin on it), the dark for a hole.
+async function paletteIsTheTable(page) {
+    const table = cellTable();
+    const shown = await page.evaluate(table => {
+        const sheet = Module._rollawayTileSheet(), pitch = Module._rollawayTileSheetPitch();
+        const heap = Module.HEAPU8;
+        return [...document.querySelectorAll('.ed-palette button')].map((b, i) => {
+            const pixels = b.querySelector('canvas').getContext('2d').getImageData(0, 0, 32, 32).data;
+            const at = (x, y) => String([...pixels.subarray((y * 32 + x) * 4, (y * 32 + x) * 4 + 3)]);
+            // The pixels unlike the row's tile (words 0x00RRGGBB), away from
+            // where a coin lies and on it.
+            const tile = table[i] ? table[i].tile : -1;
+            let around = 0, under = 0;
+            for (let y = 0; y < 32 && tile >= 0; ++y)
+                for (let x = 0; x < 32; ++x) {
+                    const from = sheet + (tile * 32 + y) * pitch + x * 4;
+                    if (at(x, y) !== String([heap[from + 2], heap[from + 1], heap[from]]))
+                        x >= 7 && x < 27 && y >= 7 && y < 27 ? ++under : ++around;
+                }
+            return { id: b.id, ch: Number(b.getAttribute('data-ch')), aria: b.getAttribute('aria-label'),
+                     label: b.querySelector('span').textContent, centre: at(16, 16), around, under };
+        });
+    }, table);
+    check('the palette has one button per row of the cell table', shown.length === table.length,
+          `${shown.length} buttons, ${table.length} rows`);
+    table.forEach((row, i) => {
+        const b = shown[i] || {};
+        const picture = row.tile < 0 ? b.centre === '6,6,10'
+            : b.around === 0 && (row.coin ? b.centre === '255,255,0' : b.under === 0);
+        check(`palette button ${i + 1} is the table's ${row.name}: its character, name, label and picture`,
+              b.id === `edCell-${row.name.replace(/ /g, '-')}` && b.ch === row.ch.charCodeAt(0) &&
+              b.aria === `${row.name} (${row.ch})` && b.label === row.label && picture, JSON.stringify([b, row]));
+    });
+}
+
 // From the new board to the 6x3 level by touch: sizes, one drag, taps.
 async function paintLevel(page, finger) {
     const fresh = await fileText(page);
@@ -532,6 +586,7 @@ async function checkLayout(page, width, height) {
         await openEditor(page, finger);
         check('"Make a level" fetches the editor and opens it over the game',
               asked.includes('/editor.js') && asked.includes('/editor.css') && await shown(page));
+        await paletteIsTheTable(page);
         await paintLevel(page, finger);
         await messageShowsCell(page, finger);
         await playAndEdit(page, finger);
