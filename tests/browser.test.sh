@@ -52,6 +52,8 @@ rm -rf "$OUT"
 status=0
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM" || status=1
+# A phone that paints the page half read: nothing moves once it is all read.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/halfread.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
 # The phone's controls case by case, and leaving the page with keys held or paused.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/controls.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
 # The player's own levels: open, drop, share, damaged links.
