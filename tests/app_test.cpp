@@ -261,8 +261,14 @@ struct ImageCase {
     const char* name;
     const char* file;
     int w, h;
-    const char* message;
+    std::string message;
 };
+
+// "the image is WxH" for a tile sheet of that size.
+std::string tilesOfSize(int w, int h)
+{
+    return "^Unable to load tiles2.bmp: the image is " + std::to_string(w) + "x" + std::to_string(h) + ", .+\n$";
+}
 
 void PrintTo(const ImageCase& c, std::ostream* os)
 {
@@ -290,10 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"MissingFont", "font.bmp", 0, 0, "^Unable to load font.bmp: .+\n$"},
         ImageCase{"NarrowTexture", "texture17.bmp", 255, 256,
                   "^Unable to load texture17.bmp: the image is 255x256, .+\n$"},
-        ImageCase{"NineTiles", "tiles2.bmp", 32, 288,
-                  "^Unable to load tiles2.bmp: the image is 32x288, .+\n$"},
-        ImageCase{"NarrowTiles", "tiles2.bmp", 31, 320,
-                  "^Unable to load tiles2.bmp: the image is 31x320, .+\n$"},
+        ImageCase{"OneTileShort", "tiles2.bmp", 32, TILE_SHEET_HEIGHT - 32, tilesOfSize(32, TILE_SHEET_HEIGHT - 32)},
+        ImageCase{"NarrowTiles", "tiles2.bmp", 31, TILE_SHEET_HEIGHT, tilesOfSize(31, TILE_SHEET_HEIGHT)},
         ImageCase{"FontShorterThanWide", "font.bmp", 16, 15,
                   "^Unable to load font.bmp: the image is 16x15, .+\n$"}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "game/cells.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ TEST(Art, ImagesHaveTheSizesTheGameReads)
         const char* name;
         int w, h;
     };
-    const Case cases[] = {
-        {"texture17.bmp", 256, 256}, {"tiles2.bmp", 32, 320}, {"font.bmp", 16, 16 * 94}, {"icon.bmp", 32, 32}};
+    const Case cases[] = {{"texture17.bmp", 256, 256},
+                          {"tiles2.bmp", 32, 32 * TILE_IMAGES},
+                          {"font.bmp", 16, 16 * 94},
+                          {"icon.bmp", 32, 32}};
     for (const Case& c : cases) {
         SDL_Surface* image = loadShipped(c.name);
         ASSERT_NE(image, nullptr) << c.name;

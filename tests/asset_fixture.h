@@ -6,7 +6,11 @@
 #include <string>
 
 #include "SDL.h"
+#include "game/cells.h"
 #include "level_fixture.h"
+
+// The tile sheet the game reads: one 32x32 tile per image the cell table names.
+constexpr int TILE_SHEET_HEIGHT = 32 * TILE_IMAGES;
 
 // An 8-bit image with a palette: the first 256 distinct colours in row order
 // get their own entries, so an image of up to 256 colours is kept exactly;
@@ -110,7 +114,7 @@ protected:
         game.screen = SDL_SetVideoMode(320, 240, 32, 0);
         ASSERT_NE(game.screen, nullptr) << SDL_GetError();
         writeImage("texture17.bmp", 256, 256, 32, textureColour);
-        writeImage("tiles2.bmp", 32, 320, 32, tileColour);
+        writeImage("tiles2.bmp", 32, TILE_SHEET_HEIGHT, 32, tileColour);
         writeImage("font.bmp", 16, 16 * 94, 32, fontColour);
         writeLevel(0, "S_E\n@30@Zero@");
     }

@@ -164,11 +164,14 @@ TEST_F(Cells, ThePhysicsDoesWhatTheRowSays)
             EXPECT_FLOAT_EQ(game.velX, plainX);
             EXPECT_EQ(game.velY > plainY, kind.push > 0);
         } else {
-            for (const Floor& floor : floors)
-                if (floor.rule == kind.floor) {
-                    EXPECT_FLOAT_EQ(game.velX, floor.velX);
-                    EXPECT_FLOAT_EQ(game.velY, floor.velY);
-                }
+            const Floor* floor = nullptr;
+            for (const Floor& f : floors)
+                if (f.rule == kind.floor)
+                    floor = &f;
+            ASSERT_NE(floor, nullptr) << "floor rule " << static_cast<int>(kind.floor)
+                                      << " has no velocity worked apart here";
+            EXPECT_FLOAT_EQ(game.velX, floor->velX);
+            EXPECT_FLOAT_EQ(game.velY, floor->velY);
         }
     }
 }

@@ -644,7 +644,7 @@ TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)
     std::remove("tiles2.bmp");
     EXPECT_EXIT(loadAssets(), ::testing::ExitedWithCode(1),
                 "^Unable to load tiles2.bmp: Couldn't open tiles2.bmp" HINT);
-    writeImage("tiles2.bmp", 32, 320, 32, tileColour);
+    writeImage("tiles2.bmp", 32, TILE_SHEET_HEIGHT, 32, tileColour);
     std::remove("level0.txt");
     loadAssets();
     EXPECT_EXIT(advanceFrame(), ::testing::ExitedWithCode(1),

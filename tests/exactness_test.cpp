@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/cells.h"
 #include "game/clock.h"
 #include "game/frame.h"
 #include "game/game.h"
@@ -530,24 +531,6 @@ Uint32 frameTicks()
     return static_cast<Uint32>(frameNow);
 }
 
-// Which tile image each cell code shows (-1: none).
-int tileImage(int code)
-{
-    switch (code) {
-    case TILE_VOID: return -1;
-    case TILE_START: return 2;
-    case TILE_EXIT: return 1;
-    case TILE_PUSH_LEFT: return 7;
-    case TILE_PUSH_RIGHT: return 5;
-    case TILE_PUSH_UP: return 4;
-    case TILE_PUSH_DOWN: return 6;
-    case TILE_WALL: return 3;
-    case TILE_SLIPPERY: return 9;
-    case TILE_ROUGH: return 8;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 // The board loop visits only the rows and columns in sight and lets the tile
@@ -618,7 +601,7 @@ TEST_F(Primitives, BoardAndCoinsMatchEveryCellDrawnOneByOne)
         game.screen = keep;
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
-                const int image = tileImage(tiles[row * width + column]);
+                const int image = cellKind(tiles[row * width + column]).image;
                 if (image >= 0)
                     referenceTile(*slow, art.sheet.surface,
                                   static_cast<int>(static_cast<float>(column * 32) + game.cameraX),

@@ -180,33 +180,36 @@ protected:
 
 TEST_F(Frame, EachCellCodeShowsItsTile)
 {
-    // clang-format off
+    // Every row of the cell table, then codes no row has, which show as floor.
     struct Cell {
         int code, index; // index -1: the background shows
-    } cells[] = {
-        {TILE_FLOOR, 0},      {TILE_START, 2},      {TILE_EXIT, 1},      {TILE_COIN, 0},
-        {TILE_PUSH_LEFT, 7},  {TILE_PUSH_RIGHT, 5}, {TILE_PUSH_UP, 4},   {TILE_PUSH_DOWN, 6},
-        {TILE_WALL, 3},       {TILE_SLIPPERY, 9},   {TILE_ROUGH, 8},     {4, 0},
-        {200, 0},             {TILE_VOID, -1},
     };
-    // clang-format on
+    std::vector<Cell> cells;
+    for (const CellKind& kind : CELL_KINDS)
+        cells.push_back({kind.code, kind.image});
+    cells.push_back({4, 0});
+    cells.push_back({200, 0});
     std::vector<int> codes;
     for (const Cell& c : cells)
         codes.push_back(c.code);
-    setBoard(7, 2, {});
+    const int rows = static_cast<int>(cells.size() + 6) / 7;
+    ASSERT_LE(60 + 32 * rows, 240) << "the board no longer fits the frame: make it wider";
+    codes.resize(static_cast<size_t>(7 * rows), TILE_VOID);
+    setBoard(7, rows, {});
     game.cameraX = 20.5f;
     game.cameraY = 60.9f;
     frame(PHASE_GO, 0);
     const std::vector<Uint32> background = grab();
-    setBoard(7, 2, codes);
+    setBoard(7, rows, codes);
     frame(PHASE_GO, 0);
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
         // Cells land at trunc(column * 32 + camera): x 20 + 32 column, y 60 + 32 row.
         const int left = 20 + 32 * (i % 7), top = 60 + 32 * (i / 7);
         for (int y = top; y < top + 32; ++y) {
             for (int x = left; x < left + 32; ++x) {
-                const Uint32 expected = cells[i].index < 0 ? background[y * 320 + x] : tileColour(cells[i].index);
-                ASSERT_EQ(pixelAt(game.screen, x, y), expected) << "code " << cells[i].code << " at " << x << "," << y;
+                const Cell& c = cells[static_cast<size_t>(i)];
+                const Uint32 expected = c.index < 0 ? background[y * 320 + x] : tileColour(c.index);
+                ASSERT_EQ(pixelAt(game.screen, x, y), expected) << "code " << c.code << " at " << x << "," << y;
             }
         }
     }

@@ -123,15 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
     Images, BrokenImages,
     ::testing::Values(
         Breakage{"EmptyTexture", "texture17.bmp", emptyFile, 256, 256, ".+"},
-        Breakage{"EmptyTiles", "tiles2.bmp", emptyFile, 32, 320, ".+"},
+        Breakage{"EmptyTiles", "tiles2.bmp", emptyFile, 32, TILE_SHEET_HEIGHT, ".+"},
         Breakage{"EmptyFont", "font.bmp", emptyFile, 16, 1504, ".+"},
         Breakage{"TextureNotBmp", "texture17.bmp", notBmp, 256, 256, ".+"},
         Breakage{"FontNotBmp", "font.bmp", notBmp, 16, 1504, ".+"},
-        Breakage{"TilesCutInHeader", "tiles2.bmp", cutInHeader, 32, 320, ".+"},
+        Breakage{"TilesCutInHeader", "tiles2.bmp", cutInHeader, 32, TILE_SHEET_HEIGHT, ".+"},
         Breakage{"TextureCutInPixels", "texture17.bmp", cutInPixels, 256, 256, ".+"},
-        Breakage{"TilesCutInPixels", "tiles2.bmp", cutInPixels, 32, 320, ".+"},
+        Breakage{"TilesCutInPixels", "tiles2.bmp", cutInPixels, 32, TILE_SHEET_HEIGHT, ".+"},
         Breakage{"FontCutInPixels", "font.bmp", cutInPixels, 16, 1504, ".+"},
-        Breakage{"TilesHeaderWithoutPixels", "tiles2.bmp", headerOnly, 32, 320, ".+"},
+        Breakage{"TilesHeaderWithoutPixels", "tiles2.bmp", headerOnly, 32, TILE_SHEET_HEIGHT, ".+"},
         Breakage{"OnePixelTexture", "texture17.bmp", onePixel, 1, 1, "the image is 1x1, .+"},
         Breakage{"OnePixelTiles", "tiles2.bmp", onePixel, 1, 1, "the image is 1x1, .+"},
         Breakage{"FontOfWidthZero", "font.bmp", headerOnly, 0, 16, ".+"}),
@@ -159,7 +159,7 @@ TEST_P(ImageDepths, LoadAsThirtyTwoBitsAndDraw)
 {
     const int depth = GetParam();
     writeImage("texture17.bmp", 256, 256, depth, exactTexture);
-    writeImage("tiles2.bmp", 32, 320, depth, exactTile);
+    writeImage("tiles2.bmp", 32, TILE_SHEET_HEIGHT, depth, exactTile);
     writeImage("font.bmp", 16, 16 * 94, depth, fontColour);
     loadAssets();
 
