@@ -71,13 +71,6 @@ void drawFallingBall(int inPhase, float offsetX, float offsetY)
     drawBall(cx, cy, static_cast<int>(12.0f * k), BALL_BODY, BALL_FAR_DOTS, BALL_NEAR_DOTS, 0.0f, 0.0f);
 }
 
-// Where a cell's tile lies on screen along one axis, as the board is drawn:
-// trunc(cell * 32 + camera).
-int tilePlace(int cell, float camera)
-{
-    return static_cast<int>(static_cast<float>(cell * CELL_SIZE) + camera);
-}
-
 // Cells first .. end - 1 of a line of `count` cells.
 struct CellRun {
     int first;

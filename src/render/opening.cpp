@@ -5,17 +5,6 @@
 
 namespace {
 
-// A cell's corner on screen, converted as the board is drawn.
-inline int cellLeft(int column)
-{
-    return static_cast<int>(static_cast<float>(column * CELL_SIZE) + game.cameraX);
-}
-
-inline int cellTop(int row)
-{
-    return static_cast<int>(static_cast<float>(row * CELL_SIZE) + game.cameraY);
-}
-
 // Tiles are only drawn when the board has cells and the sheet needs no
 // lock that could fail: none at all, or one its platform keeps (the
 // browser's, whose SDL says every surface must be locked).
@@ -56,7 +45,7 @@ void findTunnelOpening(TunnelOpening* opening)
     int rowOf[MAX_ROWS];
     int rows = 0;
     for (int row = 0; row < game.levelHeight; ++row) {
-        const int y = cellTop(row);
+        const int y = tilePlace(row, game.cameraY);
         if (tileOutsideFrame(0, y))
             continue;
         if (rows == MAX_ROWS)
@@ -75,7 +64,7 @@ void findTunnelOpening(TunnelOpening* opening)
     int columnOf[MAX_COLUMNS];
     int columns = 0;
     for (int column = 0; column < game.levelWidth; ++column) {
-        const int x = cellLeft(column);
+        const int x = tilePlace(column, game.cameraX);
         if (tileOutsideFrame(x, 0))
             continue;
         if (columns == MAX_COLUMNS)

@@ -42,7 +42,12 @@ bool lockKept(const SDL_Surface* surface)
     return false;
 }
 
-void fillCircle(int cx, int cy, int r, Uint32 color)
+namespace {
+
+// Calls paint(out, width) for each row's span of the disc that lies in the
+// frame; fillCircle and blendCircle differ only in what they write there.
+template <typename Paint>
+inline void forEachCircleSpan(int cx, int cy, int r, Paint paint)
 {
     if (r <= 0)
         return;
@@ -74,44 +79,27 @@ void fillCircle(int cx, int cy, int r, Uint32 color)
             width = FRAME_W - left;
         if (width <= 0)
             continue;
-        Uint32* out = rowOf(game.screen, static_cast<int>(y)) + left;
+        paint(rowOf(game.screen, static_cast<int>(y)) + left, width);
+    }
+}
+
+} // namespace
+
+void fillCircle(int cx, int cy, int r, Uint32 color)
+{
+    forEachCircleSpan(cx, cy, r, [color](Uint32* out, long long width) {
         for (long long k = 0; k < width; ++k)
             out[k] = color;
-    }
+    });
 }
 
 void blendCircle(int cx, int cy, int r, Uint32 color)
 {
-    // The rows of fillCircle, each pixel averaged with what is under it.
-    if (r <= 0)
-        return;
-    if (static_cast<long long>(cx) + r <= 0 || static_cast<long long>(cx) - r >= FRAME_W)
-        return;
-    const long long radius = r;
-    long long first = static_cast<long long>(cy) - radius + 1;
-    long long last = static_cast<long long>(cy) + radius - 1;
-    if (first < 0)
-        first = 0;
-    if (last > FRAME_H - 1)
-        last = FRAME_H - 1;
-    for (long long y = first; y <= last; ++y) {
-        const long long i = y - cy + radius;
-        const long long rest = radius - i;
-        const long long h = static_cast<long long>(std::sqrt(static_cast<double>(radius * radius - rest * rest)));
-        long long left = cx - h;
-        long long width = 2 * h;
-        if (left < 0) {
-            width += left;
-            left = 0;
-        }
-        if (left + width >= FRAME_W)
-            width = FRAME_W - left;
-        if (width <= 0)
-            continue;
-        Uint32* out = rowOf(game.screen, static_cast<int>(y)) + left;
+    // Each pixel averaged with what is under it.
+    forEachCircleSpan(cx, cy, r, [color](Uint32* out, long long width) {
         for (long long k = 0; k < width; ++k)
             out[k] = blendAverage(out[k], color);
-    }
+    });
 }
 
 void drawTile(int x, int y, int index)

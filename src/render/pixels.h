@@ -120,4 +120,12 @@ inline bool tileOutsideFrame(int x, int y)
     return x <= -CELL_SIZE || x >= FRAME_W || y <= -CELL_SIZE || y >= FRAME_H;
 }
 
+// Where a cell's tile lies on screen along one axis, as the board is drawn:
+// trunc(cell * 32 + camera). The board and the tunnel's opening both place
+// tiles by it, so what the opening leaves out is what the tiles cover.
+inline int tilePlace(int cell, float camera)
+{
+    return static_cast<int>(static_cast<float>(cell * CELL_SIZE) + camera);
+}
+
 #endif
