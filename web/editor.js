@@ -474,8 +474,10 @@
     }
   }
 
+  // The canvas as laid out, in CSS pixels, fractions and all.
   function boardArea() {
-    return { w: ui.board.clientWidth, h: ui.board.clientHeight };
+    var box = ui.canvas.getBoundingClientRect();
+    return { w: box.width, h: box.height };
   }
 
   function sizeCanvas() {
@@ -920,7 +922,6 @@
     window.addEventListener('keydown', key, true);
     window.addEventListener('keyup', key, true);
     window.addEventListener('keypress', key, true);
-    // A board shown whole stays whole when the view turns or changes size.
     // A level file dropped on the open editor opens in it, not in the game.
     window.addEventListener('drop', function (event) {
       if (!isOpen)
@@ -931,10 +932,21 @@
     }, true);
     // A draft painted just before the page goes is kept all the same.
     window.addEventListener('pagehide', save);
-    window.addEventListener('resize', function () {
-      if (isOpen && view.fitted)
+    // The board follows its box, which changes with no resize of the window
+    // too (the problem lines come and go, a tab shows another panel): sized
+    // and drawn again before that frame is painted, so the bitmap is never
+    // stretched and a tap lands on the cell shown. A board shown whole stays
+    // whole.
+    new ResizeObserver(function () {
+      if (!isOpen)
+        return;
+      if (view.fitted)
         fitView();
-      else if (isOpen)
+      drawAll();
+    }).observe(ui.board);
+    // For a device pixel ratio that changes while the box stays.
+    window.addEventListener('resize', function () {
+      if (isOpen)
         redraw();
     });
     choose(FLOOR);

@@ -16,7 +16,7 @@ const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { results, check, serve, waitFor, mustWaitFor } = require('./common.cjs');
+const { results, check, serve, waitFor, mustWaitFor, animationFrames } = require('./common.cjs');
 
 const [webDir, levelcheck, dataDir, outDir, chromiumPath] = process.argv.slice(2).map((a, i) => (i < 4 && a ? path.resolve(a) : a));
 if (!chromiumPath) {
@@ -459,6 +459,78 @@ async function fieldsAndFiles(page, finger) {
     await page.keyboard.press('Control+z');
 }
 
+// The board as drawn, on the page: the edges of what is painted over the
+// background in the canvas's bitmap, carried onto its on-screen rectangle
+// as the browser stretches it. Nothing of the editor's own mapping.
+const drawnBoard = page => page.evaluate(() => {
+    const canvas = document.getElementById('edCanvas');
+    const box = canvas.getBoundingClientRect();
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    let x0 = width, x1 = 0, y0 = height, y1 = 0;
+    for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x) {
+            const q = (y * width + x) * 4;
+            // The background is #101014.
+            if (data[q] !== 0x10 || data[q + 1] !== 0x10 || data[q + 2] !== 0x14) {
+                x0 = Math.min(x0, x);
+                x1 = Math.max(x1, x + 1);
+                y0 = Math.min(y0, y);
+                y1 = Math.max(y1, y + 1);
+            }
+        }
+    const sx = box.width / width, sy = box.height / height;
+    return { left: box.left + x0 * sx, right: box.left + x1 * sx, top: box.top + y0 * sy, bottom: box.top + y1 * sy,
+             box: [box.left + box.width / 2, box.top + box.height / 2, box.height] };
+});
+
+// A fresh 8x5 board of holes, opened on an upright phone, painted by taps on
+// the cells' drawn centres. The problem lines come and go as it is painted,
+// moving the board's edge; the downloaded file must hold what was tapped.
+async function tapsAsDrawn(browser, origin) {
+    const phones = [[390, 844, 3], [360, 640, 2], [375, 667, 2.625], [412, 915, 2.625], [768, 1024, 1], [390, 844, 1]];
+    // Start, exit, the floor between them and a floor corner: each changes
+    // what levelcheck says.
+    const taps = [['start', 2, 2], ['exit', 4, 2], ['floor', 3, 2], ['floor', 7, 4]];
+    const KEYS = { start: 'S', exit: 'E', floor: '_' };
+    const expected = [...'........'.repeat(5)];
+    for (const [name, c, r] of taps)
+        expected[r * 8 + c] = KEYS[name];
+    const want = expected.join('').replace(/.{8}/g, '$&\n') + '@30@My level@\n';
+    for (const [width, height, scale] of phones) {
+        const context = await browser.newContext({ ...PHONE, viewport: { width, height }, deviceScaleFactor: scale });
+        const errors = [];
+        const page = await openPage(context, origin + '/', errors);
+        const finger = new Finger(await context.newCDPSession(page));
+        await openEditor(page, finger);
+        const seen = [];
+        const heights = new Set();
+        for (const [name, c, r] of taps) {
+            await listed(page);
+            // The frame after the check, drawn with what it listed.
+            await animationFrames(page, 2);
+            const b = await drawnBoard(page);
+            heights.add(b.box[2]);
+            const w = (b.right - b.left) / 8, h = (b.bottom - b.top) / 5;
+            seen.push(`${name} ${c},${r}: cells drawn ${w.toFixed(2)}x${h.toFixed(2)}, board ${b.box[2].toFixed(1)} high`);
+            // Square cells, the whole board in the middle of its box.
+            if (Math.abs(w - h) > 0.5 || Math.abs((b.left + b.right) / 2 - b.box[0]) > 1 ||
+                Math.abs((b.top + b.bottom) / 2 - b.box[1]) > 1)
+                seen.push('not square or not in the middle');
+            await pickCell(page, finger, name);
+            await finger.tap(b.left + (c + 0.5) * w, b.top + (r + 0.5) * h);
+        }
+        await listed(page);
+        await tapOn(page, finger, '#edTab-level');
+        const [download] = await Promise.all([page.waitForEvent('download'), tapOn(page, finger, '#edDownload')]);
+        const saved = fs.readFileSync(await download.path()).toString('latin1');
+        check(`${width}x${height} at ${scale}: taps on the drawn cells, as the problem lines come and go, download as tapped`,
+              saved === want && heights.size >= 2 && !seen.includes('not square or not in the middle') && errors.length === 0,
+              `${JSON.stringify(saved)} ${seen.join('; ')} ${errors.join(' | ')}`);
+        await context.close();
+    }
+}
+
 // With a mouse: a click paints, a drag paints a line, the wheel zooms at
 // the pointer, the right button moves the board and paints nothing.
 async function byMouse(browser, origin) {
@@ -598,6 +670,7 @@ async function checkLayout(page, width, height) {
         check('after the table and its redos the board is the one they made', kept === last, JSON.stringify(kept));
 
         await byMouse(browser, origin);
+        await tapsAsDrawn(browser, origin);
         await tapOn(page, finger, '#edBack');
         check('Back leaves the editor and the game goes on',
               await waitFor(page, 'the game to go on', () => document.getElementById('editor').hidden &&
