@@ -15,6 +15,7 @@
 
 #define LEVEL_FUZZ_DRAW_EVERY_BOARD
 #include "../fuzz/level_fuzz.cpp"
+#include "game/cells.h"
 
 namespace {
 
@@ -61,6 +62,18 @@ TEST(Corpus, EveryFilePlaysAndDrawsWithoutFault)
         EXPECT_EQ(game.tiles, nullptr) << name;
         EXPECT_EQ(game.coins, nullptr) << name;
     }
+}
+
+// The fuzzer's dictionary offers every cell character, so that a new kind
+// of cell is fuzzed from its first day.
+TEST(Corpus, DictionaryHoldsEveryCellCharacter)
+{
+    std::ifstream file(ROLLAWAY_SOURCE_DIR "/fuzz/level.dict");
+    ASSERT_TRUE(file);
+    const std::string dict((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const CellKind& kind : CELL_KINDS)
+        EXPECT_NE(dict.find(std::string("\n\"") + kind.character + "\"\n"), std::string::npos)
+            << "fuzz/level.dict has no line \"" << kind.character << "\" for the " << kind.name;
 }
 
 } // namespace

@@ -20,6 +20,9 @@ enum CellEffect : unsigned char {
 
 // How the velocity follows the drive while the ball is over the cell.
 enum FloorRule : unsigned char { FLOOR_PLAIN, FLOOR_SLIPPERY, FLOOR_ROUGH };
+// How many floor rules there are: the physics numbers each effect and floor
+// pair by it.
+constexpr int FLOOR_RULE_COUNT = FLOOR_ROUGH + 1;
 
 struct CellKind {
     char character;    // in level files

@@ -40,7 +40,7 @@ long long exitBonus()
 // code for both.
 constexpr int stepRule(CellEffect effect, FloorRule floor)
 {
-    return effect * 3 + floor;
+    return effect * FLOOR_RULE_COUNT + floor;
 }
 
 // The step's rule and push of each cell code, from the cell table.
@@ -57,7 +57,9 @@ struct StepRules {
     }
 };
 constexpr StepRules STEP_RULES;
-static_assert(EFFECT_PUSH_Y == 4 && FLOOR_ROUGH == 2, "the step's switch names every pair");
+// A new effect or floor rule needs its pairs in the step's switch (runStep)
+// and these two figures moved on.
+static_assert(EFFECT_PUSH_Y == 4 && FLOOR_RULE_COUNT == 3, "the step's switch names every pair");
 
 // What the cell does to the ball. A push adds its signed amount: x + (-a) is
 // exactly x - a.
