@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "../game/events.h"
 #include "../game/game.h"
 #include "cell.h"
 
@@ -106,6 +107,8 @@ void collideWalls()
     const float k = (game.velX * nx + game.velY * ny) * 1.25f;
     const float ax = k * nx;
     const float ay = k * ny;
+    // The speed toward the wall is the velocity's part against the push.
+    noteWallHit(-(game.velX * nx + game.velY * ny), nx, ny);
     game.velX = game.velX - ax;
     game.velY = game.velY - ay;
     game.driveX = game.driveX - ax;
