@@ -172,10 +172,11 @@ void putCoinTaken(int index)
     put(event);
 }
 
-void putWallHit(float speed, float normalX, float normalY)
+void putWallHit(float normalX, float normalY)
 {
     GameEvent event = stepEvent(EVENT_WALL_HIT);
-    event.wall.speed = speed;
+    // The velocity's part against the push: toward the wall.
+    event.wall.speed = -(game.velX * normalX + game.velY * normalY);
     event.wall.normalX = normalX;
     event.wall.normalY = normalY;
     put(event);

@@ -144,7 +144,7 @@ struct MutedGameEvents {
 extern bool gameEventsHeard; // someone listens and nothing mutes the stream
 
 void putCoinTaken(int index);
-void putWallHit(float speed, float normalX, float normalY);
+void putWallHit(float normalX, float normalY);
 void putPushed(int dx, int dy);
 void putFell(bool offBoard);
 void putFinished(long long bonus);
@@ -159,10 +159,11 @@ inline void noteCoinTaken(int index)
     if (gameEventsHeard)
         putCoinTaken(index);
 }
-inline void noteWallHit(float speed, float normalX, float normalY)
+// The push's unit normal, before the bounce turns the velocity.
+inline void noteWallHit(float normalX, float normalY)
 {
     if (gameEventsHeard)
-        putWallHit(speed, normalX, normalY);
+        putWallHit(normalX, normalY);
 }
 // The push of the cell under the ball, before the ball moves.
 inline void notePushedX(float push)

@@ -104,11 +104,10 @@ void collideWalls()
     const float len = static_cast<float>(std::sqrt(static_cast<double>(pushX * pushX + pushY * pushY)));
     const float nx = pushX / len;
     const float ny = pushY / len;
+    noteWallHit(nx, ny);
     const float k = (game.velX * nx + game.velY * ny) * 1.25f;
     const float ax = k * nx;
     const float ay = k * ny;
-    // The speed toward the wall is the velocity's part against the push.
-    noteWallHit(-(game.velX * nx + game.velY * ny), nx, ny);
     game.velX = game.velX - ax;
     game.velY = game.velY - ay;
     game.driveX = game.driveX - ax;
