@@ -123,7 +123,8 @@ void stopListeningToGameEvents(GameEventListener listener, void* context)
 
 void deliverGameEvents()
 {
-    if (delivering)
+    // Every frame calls this; most have nothing to deliver.
+    if (delivering || waiting == 0)
         return;
     delivering = true;
     while (waiting > 0) {
