@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../game/clock.h"
+#include "../game/events.h"
 #include "../game/game.h"
 #include "../game/input.h"
 #include "../render/font.h"
@@ -45,6 +46,7 @@ void pauseGame()
         return;
     paused = true;
     pausedAt = readTicks();
+    notePaused();
 }
 
 void resumeGame()
@@ -57,6 +59,7 @@ void resumeGame()
     game.simClock = static_cast<int>(static_cast<Uint32>(game.simClock) + away);
     game.levelStartTime = static_cast<int>(static_cast<Uint32>(game.levelStartTime) + away);
     game.phaseStartTime = static_cast<int>(static_cast<Uint32>(game.phaseStartTime) + away);
+    noteResumed(static_cast<int>(away));
 }
 
 void drawPausedFrame()

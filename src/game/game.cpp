@@ -1,10 +1,29 @@
 #include "game.h"
 
 #include "../level/level.h"
+#include "../level/sha256.h"
 #include "clock.h"
+#include "events.h"
 #include "frame.h"
 
 Game game;
+
+namespace {
+
+// The phase entered, into the stream of game events; a level put into play
+// is told with its bytes' digest, worked out only for someone listening.
+void tellPhaseEntered(Phase from)
+{
+    notePhaseEntered(from);
+    if (game.phase == PHASE_GET_READY && gameEventsHeard) {
+        const std::string& bytes = loadedLevelBytes();
+        unsigned char digest[32];
+        sha256(bytes.data(), bytes.size(), digest);
+        putLevelLoaded(digest);
+    }
+}
+
+} // namespace
 
 void advanceFrame()
 {
@@ -12,6 +31,7 @@ void advanceFrame()
         enterPhase();
     if (game.phase >= PHASE_GET_READY && game.phase <= PHASE_FINISHED)
         drawFrame();
+    deliverGameEvents();
 }
 
 void enterPhase()
@@ -27,6 +47,7 @@ void enterPhase()
         game.levelStartTime = game.simClock;
     }
     game.phaseStartTime = readTicks();
+    tellPhaseEntered(old);
 }
 
 void startPhases()

@@ -126,7 +126,8 @@ struct Game {
 extern Game game;
 
 // Applies the requested phase changes, one after another, then runs one
-// frame (drawFrame) once a level is on: Get ready to Finished.
+// frame (drawFrame) once a level is on: Get ready to Finished; then delivers
+// the game events of it all (events.h).
 void advanceFrame();
 // Applies one requested phase change; called only by advanceFrame.
 void enterPhase();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../game/events.h"
 #include "../game/game.h"
 #include "physics.h"
 
@@ -19,7 +20,9 @@ void setGhostRun(const StepInput* steps, int count)
     path.clear();
     if (!steps || count <= 0)
         return;
-    // The physics works on the record: what it changes is put back after.
+    // The physics works on the record: what it changes is put back after,
+    // and what happens on the ghost's path is not play.
+    const MutedGameEvents muted;
     const Game saved = game;
     const std::vector<Coin> coins(game.coins, game.coins + game.coinCount);
     const bool recording = recordingOn();

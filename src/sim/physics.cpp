@@ -9,6 +9,7 @@
 
 #include "../game/cells.h"
 #include "../game/clock.h"
+#include "../game/events.h"
 #include "../game/game.h"
 #include "cell.h"
 #include "steps.h"
@@ -68,6 +69,7 @@ inline void applyEffect(float push, bool& fell, bool& finished)
 {
     if (effect == EFFECT_HOLE) {
         requestFall();
+        noteFell(fell, false);
         fell = true;
     } else if (effect == EFFECT_EXIT) {
         if (!fell) {
@@ -76,9 +78,11 @@ inline void applyEffect(float push, bool& fell, bool& finished)
         }
         finished = true;
     } else if (effect == EFFECT_PUSH_X) {
+        notePushedX(push);
         game.velX = game.velX + push;
         game.driveX = game.driveX + push;
     } else if (effect == EFFECT_PUSH_Y) {
+        notePushedY(push);
         game.velY = game.velY + push;
         game.driveY = game.driveY + push;
     }
@@ -185,6 +189,7 @@ bool runStep(bool& fell)
     const float bottom = static_cast<float>(32LL * game.levelHeight);
     if (game.ballX > right || game.ballX < 0.0f || game.ballY > bottom || game.ballY < 0.0f) {
         requestFall();
+        noteFell(fell, true);
         fell = true;
     }
 
@@ -197,6 +202,10 @@ bool runStep(bool& fell)
 bool stepOnce(bool& fell)
 {
     const bool finished = runStep(fell);
+    // A finish is told once its step is over (its coins counted) and only
+    // when it stands: a ball that fell in the step did not finish.
+    if (finished && !fell)
+        noteFinished(exitBonus());
     // At the very end of the clock's range simClock stops at INT_MAX
     // rather than overflow; it is then at or past any `now`.
     game.simClock = game.simClock > INT_MAX - 10 ? INT_MAX : game.simClock + 10;
@@ -243,6 +252,7 @@ void collectCoins()
             ++game.coinsTaken;
             coin.taken = 1;
             addScore(10);
+            noteCoinTaken(i);
         }
     }
 }

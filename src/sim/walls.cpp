@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "../game/events.h"
 #include "../game/game.h"
 #include "cell.h"
 
@@ -103,6 +104,7 @@ void collideWalls()
     const float len = static_cast<float>(std::sqrt(static_cast<double>(pushX * pushX + pushY * pushY)));
     const float nx = pushX / len;
     const float ny = pushY / len;
+    noteWallHit(nx, ny);
     const float k = (game.velX * nx + game.velY * ny) * 1.25f;
     const float ax = k * nx;
     const float ay = k * ny;
