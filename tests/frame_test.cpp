@@ -1,4 +1,5 @@
 // Whole frames: board, coins, ball, texts and the timed phase requests.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,16 @@
 #include "render/frame.h"
 #include "render/tunnel.h"
 #include "render_helpers.h"
+
+// A screen whose lock fails, as a lost display surface's may: while set,
+// every lock of this program fails; otherwise SDL locks as usual.
+bool locksFail = false;
+extern "C" int SDL_LockSurface(SDL_Surface* surface)
+{
+    using Lock = int (*)(SDL_Surface*);
+    static const Lock sdl = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "SDL_LockSurface"));
+    return locksFail ? -1 : sdl(surface);
+}
 
 namespace {
 
@@ -433,6 +444,24 @@ TEST_F(Frame, EachTimedPhaseAsksForTheNextOnceItsTimeIsUpReadingTheClockOnce)
         EXPECT_EQ(game.phase, c.phase);
         EXPECT_EQ(readings, 1);
     }
+}
+
+// A frame that cannot be painted still runs the game: the timed phases
+// move on and nothing is drawn.
+TEST_F(Frame, TimedPhasesMoveOnWhenTheScreenCannotBeLocked)
+{
+    setBoard(2, 2, std::vector<int>(4, TILE_FLOOR));
+    SDL_Surface* screen = game.screen;
+    const Uint32 flags = screen->flags;
+    screen->flags |= SDL_HWSURFACE; // a screen that must be locked
+    ASSERT_TRUE(SDL_MUSTLOCK(screen));
+    SDL_FillRect(screen, nullptr, 0x123456);
+    locksFail = true;
+    frame(PHASE_GET_READY, 1001);
+    locksFail = false;
+    screen->flags = flags;
+    EXPECT_EQ(game.nextPhase, PHASE_GO);
+    EXPECT_EQ(pixelAt(screen, 160, 120), 0x123456u) << "nothing is painted on a screen that is not locked";
 }
 
 // Each frame is drawn once with a font without ink and once with the real

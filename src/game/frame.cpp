@@ -31,14 +31,9 @@ void drawFrame()
     const int now = readTicks();
     if (game.phase == PHASE_PLAYING)
         stepPhysics(now);
-    SDL_Surface* screen = game.screen;
-    const bool lock = mustLockNow(screen);
-    // A screen that cannot be locked skips the frame: nothing is drawn, and
-    // the phase timers wait for a frame that is.
-    if (lock && SDL_LockSurface(screen) < 0)
-        return;
     // Play ends at the exit or in a fall and a finished level waits for the
-    // player; the other phases run on timers.
+    // player; the other phases run on timers, whether or not this frame can
+    // be painted.
     FramePaint paint;
     paint.now = now;
     paint.phase = game.phase;
@@ -50,6 +45,12 @@ void drawFrame()
     paint.ghost = (paint.phase == PHASE_PLAYING || paint.phase == PHASE_FINISHED || paint.phase == PHASE_FALLING) &&
         ghostPosition(&paint.ghostX, &paint.ghostY);
 
+    SDL_Surface* screen = game.screen;
+    const bool lock = mustLockNow(screen);
+    // A screen that cannot be locked skips the painting: the roll waits to
+    // be shown by a frame that is drawn.
+    if (lock && SDL_LockSurface(screen) < 0)
+        return;
     paintFrame(paint);
     finishFrame();
 
