@@ -1,6 +1,7 @@
 // The phone's controls case by case, read back as the directions the game
 // holds: a drag's threshold and its eight sectors, tilt's dead zone, its
-// hysteresis, its level pose and the screen's four turns, the gamepad's stick
+// hysteresis, its level pose and the screen's four turns, its switch where
+// the browser asks the player first and where it does not, the gamepad's stick
 // and buttons. Then what leaving the page does: directions held by a key or a
 // finger let go, and the player's own pause stays.
 //
@@ -209,10 +210,14 @@ async function tiltRules(page, cdp) {
           `tilted ${tilted}, at Get ready ${atGetReady || 'nothing'}, 10 further ${further}, back ${back || 'nothing'}`);
 
     // Switched off and on again, the pose of that moment is level; beta
-    // across 180 degrees is a small tilt, not a whole turn.
+    // across 180 degrees is a small tilt, not a whole turn. The switch may go
+    // on only once the browser has answered the page's ask for the sensors:
+    // the player tilts once it shows on.
     await page.click('#tilt');
     await pose(page, 178, 0);
     await page.click('#tilt');
+    await mustWaitFor(page, 'the tilt switch on again',
+                      () => document.getElementById('tilt').getAttribute('aria-checked') === 'true', null, 5000);
     const wrap = [];
     for (const beta of [178, -172, 170, 168.5])
         wrap.push(await pose(page, beta, 0).then(() => afterPass(page, at)));
@@ -220,6 +225,55 @@ async function tiltRules(page, cdp) {
           wrap.join(',') === ',down,,up', wrap.join(','));
     await page.click('#tilt');
     await afterPass(page, at);
+    return at;
+}
+
+// The tilt switch as each kind of browser answers it: one that asks the
+// player first (granted, refused, or failing to ask) and one that does not
+// ask at all. On, a tilt steers; off, the page says why.
+async function tiltPermission(page, at) {
+    const NEEDS = 'Tilt needs the permission to read the motion sensors.';
+    const cases = [
+        { ask: 'none', on: true, says: '' }, { ask: 'browser', on: true, says: '' },
+        { ask: 'granted', on: true, says: '' }, { ask: 'denied', on: false, says: NEEDS },
+        { ask: 'fails', on: false, says: 'Tilt is not available here.' },
+    ];
+    const got = [];
+    for (const c of cases) {
+        await page.evaluate(ask => {
+            const Orientation = window.DeviceOrientationEvent;
+            if (!('browserAsk' in window))
+                window.browserAsk = Orientation.requestPermission;
+            document.getElementById('status').textContent = '';
+            const answers = {
+                none: undefined, browser: window.browserAsk, granted: () => Promise.resolve('granted'),
+                denied: () => Promise.resolve('denied'), fails: () => Promise.reject(new Error('not from a tap'))
+            };
+            if (answers[ask])
+                Orientation.requestPermission = answers[ask];
+            else
+                delete Orientation.requestPermission;
+        }, c.ask);
+        await pose(page, 40, 0);
+        await page.click('#tilt');
+        const settled = await waitFor(page, `the switch to settle (${c.ask})`, () =>
+            document.getElementById('tilt').getAttribute('aria-checked') === 'true' ||
+            document.getElementById('status').textContent !== '', null, 5000);
+        const shown = await page.evaluate(() => [document.getElementById('tilt').getAttribute('aria-checked') === 'true',
+                                                 document.getElementById('status').textContent]);
+        await pose(page, 40, 20);
+        const steers = await afterPass(page, at);
+        got.push(settled && shown[0] === c.on && shown[1] === c.says && steers === (c.on ? 'right' : '') ? null :
+                 `${c.ask}: switch ${shown[0] ? 'on' : 'off'}, "${shown[1]}", steers ${steers || 'nothing'}`);
+        await pose(page, 40, 0);
+        if (shown[0])
+            await page.click('#tilt');
+        await afterPass(page, at);
+    }
+    await page.evaluate(() => { DeviceOrientationEvent.requestPermission = window.browserAsk; });
+    const wrong = got.filter(Boolean);
+    check('the tilt switch goes on where the browser asks and is granted, or does not ask; refused, it says why',
+          wrong.length === 0, wrong.join('; '));
 }
 
 async function padRules(page) {
@@ -372,7 +426,7 @@ async function rules(browser, origin) {
     await afterPass(page);
     await touchRules(page, new Finger(cdp));
     await padRules(page);
-    await tiltRules(page, cdp);
+    await tiltPermission(page, await tiltRules(page, cdp));
     check('no error in the console (the rules)', page.errors.length === 0, page.errors.join(' | '));
     await context.close();
 }
