@@ -3,7 +3,8 @@
 // hysteresis, its level pose and the screen's four turns, its switch where
 // the browser asks the player first and where it does not, the gamepad's stick
 // and buttons. Then what leaving the page does: directions held by a key or a
-// finger let go, and the player's own pause stays.
+// finger let go, and the player's own pause stays; and what the paused frame
+// says of going on, as the page was last played (a tap, or P).
 //
 //   node controls.test.cjs SITE_DIR CHROMIUM
 //
@@ -417,6 +418,79 @@ async function joystickWaitsWhilePaused(browser, origin) {
     await context.close();
 }
 
+// The line of the paused frame the game drew last.
+const pausedLine = page => page.evaluate(() => {
+    const at = Module._rollawayPausedLine();
+    let end = at;
+    while (Module.HEAPU8[end])
+        ++end;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(at, end));
+});
+
+// Under the held clock: what the paused frame says after each way of
+// pausing, in turn on one page, as a phone and as a desktop. Each pauses,
+// reads the line, and goes on with the gamepad's Start, which changes
+// nothing of how the page is played.
+async function pausedWords(browser, origin) {
+    const TAP = 'Paused \u2014 tap to go on', KEYS = 'Paused \u2014 press P';
+    const devices = [
+        { name: 'a phone', options: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                                      hasTouch: true },
+          steps: [{ pause: 'pad', want: TAP }, { pause: 'key', want: KEYS }, { pause: 'tap', want: TAP },
+                  { pause: 'pad', want: TAP }, { pause: 'click', want: KEYS }, { pause: 'pad', want: KEYS },
+                  { pause: 'drag, then pad', want: TAP }, { pause: 'key', want: KEYS }] },
+        { name: 'a desktop', options: { viewport: { width: 1024, height: 768 } },
+          steps: [{ pause: 'pad', want: KEYS }, { pause: 'click', want: KEYS }, { pause: 'key', want: KEYS }] },
+    ];
+    for (const device of devices) {
+        const context = await browser.newContext(device.options);
+        const page = await openGame(context, origin, true);
+        const finger = device.options.hasTouch ? new Finger(await context.newCDPSession(page)) : null;
+        let at = await passUntil(page, 0, 'playing');
+        const pass = async () => { at = await page.evaluate(t => { Module._rollawayRunPassAt(t); return t + 10; }, at); };
+        const pad = async button => {
+            for (const pressed of [[button], []]) {
+                await page.evaluate(pressed => { window.pad = { pressed }; }, pressed);
+                await pass();
+            }
+        };
+        const [px, py] = await centreOf(page, '#pause');
+        const [cx, cy] = await centreOf(page, '#canvas');
+        const ways = {
+            pad: () => pad(8),
+            key: () => page.keyboard.press('p'),
+            tap: () => finger.tap(px, py),
+            click: () => page.mouse.click(px, py),
+            'drag, then pad': async () => {
+                await finger.down(cx, cy);
+                await finger.moveBy(30, 0);
+                await pass();
+                await finger.up();
+                await pass();
+                await pad(8);
+            },
+        };
+        const got = [];
+        for (const step of device.steps) {
+            await ways[step.pause]();
+            // One pass takes the pause, the next draws the paused frame.
+            await pass();
+            await pass();
+            const paused = (await state(page)).paused;
+            const line = await pausedLine(page);
+            await pad(9);
+            const goneOn = (await state(page)).paused === 0;
+            got.push(paused === 1 && goneOn && line === step.want ? null :
+                     `${step.pause}: paused ${paused}, "${line}", went on ${goneOn}; not "${step.want}"`);
+        }
+        const wrong = got.filter(Boolean);
+        check(`${device.name}: the paused frame says what goes on, as the page was last played ` +
+              `(${device.steps.map(s => s.pause).join(', ')})`, wrong.length === 0, wrong.join('; '));
+        check(`no error in the console (paused on ${device.name})`, page.errors.length === 0, page.errors.join(' | '));
+        await context.close();
+    }
+}
+
 // Under the held clock: the rules, case by case.
 async function rules(browser, origin) {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
@@ -518,6 +592,7 @@ async function leaving(browser, origin) {
         await rules(browser, origin);
         await keyRules(browser, origin);
         await joystickWaitsWhilePaused(browser, origin);
+        await pausedWords(browser, origin);
         await leaving(browser, origin);
     } catch (error) {
         check('the controls test ran to its end', false, error.stack);

@@ -176,8 +176,70 @@ async function compareFrames(context, origin, byTouch) {
     check(`${byTouch ? 'a tap' : 'Return'} after the finished level starts level 1, drawn as on the desktop but for the score`,
           level[0] === 1 && level[1] === PHASE.GET_READY && differing === 0,
           `level ${level[0]}, phase ${level[1]}, ${differing} pixels differ`);
+
+    // Paused there, by P or by a tap on the pause button: one pass draws a
+    // frame and takes the pause, the next dims that frame and writes on it.
+    if (byTouch)
+        await finger.tap(...await centreOf(page, '#pause'));
+    else
+        await page.keyboard.press('p');
+    await page.evaluate(() => Module._rollawayRunPassAt(0));
+    const before = await canvasPixels(page);
+    await page.evaluate(() => Module._rollawayRunPassAt(0));
+    const paused = pausedFoot(await canvasPixels(page), before);
+    paused.line = await pausedLine(page);
+    const words = byTouch ? PAUSED_TAP : PAUSED_KEYS;
+    check(`paused by ${byTouch ? 'a tap on the pause button' : 'P'}, the last frame is dimmed, with "${words}" ` +
+          'written at its foot, centred, within the margins of the status lines',
+          paused.line === words && paused.elsewhere === 0 && paused.left >= 5 && paused.right < 315 &&
+          Math.abs(paused.left + paused.right + 1 - 320) <= 2, JSON.stringify(paused));
+    pausedFeet[how] = paused;
+    if (byTouch && pausedFeet.keys)
+        check('played by touch, the paused frame\'s foot line is wider than the one played by keys',
+              paused.right - paused.left > pausedFeet.keys.right - pausedFeet.keys.left + 20,
+              `${JSON.stringify(paused)}, by keys ${JSON.stringify(pausedFeet.keys)}`);
     check(`no error in the console (held clock, ${how})`, errors.length === 0, errors.join(' | '));
     await page.close();
+}
+
+// What the paused frame says at its foot, by keys and by touch, and the
+// foot lines of the held clock's paused frames.
+const PAUSED_KEYS = 'Paused \u2014 press P';
+const PAUSED_TAP = 'Paused \u2014 tap to go on';
+const pausedFeet = {};
+
+// The line of the paused frame the game drew last, read back.
+const pausedLine = page => page.evaluate(() => {
+    const at = Module._rollawayPausedLine();
+    let end = at;
+    while (Module.HEAPU8[end])
+        ++end;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(at, end));
+});
+
+// A paused frame against the frame it dims (both R,G,B,A): the pixels that
+// are not the frame's halved above the foot line's rows, and the columns
+// the foot line's pixels span.
+function pausedFoot(rgba, frame) {
+    const FOOT = 212;
+    let elsewhere = 0;
+    let left = 320;
+    let right = -1;
+    for (let y = 0; y < 240; ++y) {
+        for (let x = 0; x < 320; ++x) {
+            const q = (y * 320 + x) * 4;
+            const dimmed = [0, 1, 2].every(c => rgba[q + c] === frame[q + c] >> 1);
+            if (dimmed)
+                continue;
+            if (y < FOOT) {
+                ++elsewhere;
+            } else {
+                left = Math.min(left, x);
+                right = Math.max(right, x);
+            }
+        }
+    }
+    return { elsewhere, left, right };
 }
 
 // Dimmed to half with "Paused — press P" written at the foot.
@@ -488,6 +550,8 @@ async function playAsPhone(browser, site, server, blocked) {
     const paused = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
     const still = await standsStill(page);
     check('the pause button pauses the game', paused && still.still, still.detail);
+    const line = await pausedLine(page);
+    check(`paused on a phone, the frame says "${PAUSED_TAP}"`, line === PAUSED_TAP && await showsPaused(page), line);
     await finger.tap(x, y);
     check('a tap on a paused game resumes it', await moves(page));
     check('no error in the console (phone)', errors.length === 0, errors.join(' | '));
