@@ -115,7 +115,8 @@
     var title = shownTitle(settings.HEAPU8, settings._rollawayPlayedTitle());
     document.title = title ? title + ' \u2013 ' + pageTitle : pageTitle;
     setState('own');
-    say('Playing ' + what + ', \u201c' + title + '\u201d' +
+    // A title of blanks alone shows nothing: the level is named for that.
+    say('Playing ' + what + ', ' + (title ? '\u201c' + title + '\u201d' : 'an untitled level') +
         (lines.length ? '; levelcheck reports what is listed below.' : '; levelcheck finds nothing wrong.'));
     return true;
   }

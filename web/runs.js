@@ -11,6 +11,8 @@
   // every step, and a level of 64 KB).
   var RUN_LIMIT = 1024 * 1024;
   var KEY_PREFIX = 'rollaway-run-';
+  // What levelcheck and the messages call the level of a run played as one's own.
+  var RUN_LEVEL = 'the run\u2019s level';
 
   var settings = window.Module;
   var box = document.getElementById('runs');
@@ -183,7 +185,7 @@
     var bytes = settings.HEAPU8.slice(at, at + size);
     if (location.hash)
       history.replaceState(null, '', location.pathname + location.search);
-    levels.play(bytes, 'the run\u2019s level');
+    levels.play(bytes, RUN_LEVEL, RUN_LEVEL);
   }
 
   // The Levels list's "Watch best": plays the best run kept for the level

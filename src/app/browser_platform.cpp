@@ -361,6 +361,18 @@ EMSCRIPTEN_KEEPALIVE int rollawayPaused()
     return gamePaused() ? 1 : 0;
 }
 
+// The page played by touch (1) or by keys (0): the paused frame says how to
+// go on (a tap, or P).
+EMSCRIPTEN_KEEPALIVE void rollawayPlayedByTouch(int touch)
+{
+    tapGoesOn = touch != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* rollawayPausedLine()
+{
+    return pausedLine();
+}
+
 // A control of the page pressed (down 1) or let go (down 0), queued as the
 // key it stands for: control is that key's row of the controls' table, as
 // Module.controls.press names it.

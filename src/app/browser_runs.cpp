@@ -144,13 +144,15 @@ EMSCRIPTEN_KEEPALIVE int rollawayReplayState()
 }
 
 // Ends the replay and copies the run's level for the page to play as its own
-// (rollawayRunBytes points at it); its size, or -1 without a replay.
+// (rollawayRunBytes points at it); its size, or -1 without a replay. The
+// points shown were the run's: the player's own attempt starts from none.
 EMSCRIPTEN_KEEPALIVE int rollawayStopReplay()
 {
     if (!replaying)
         return -1;
     runBytes = replay.level;
     endReplay();
+    game.score = 0;
     return static_cast<int>(runBytes.size());
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 bool paused = false;
 int pausedAt = 0;
+const char* shownPausedLine = "";
 
 // The pen's advance over a text, as drawText moves it.
 int textWidth(const char* text)
@@ -73,11 +74,12 @@ void drawPausedFrame()
         for (int x = 0; x < 320; ++x)
             row[x] = (row[x] & 0xFEFEFEu) >> 1;
     }
-    // "Paused — press P", at the foot of the frame: the ball rolls in the
-    // middle and the board's own lines are at the top. The font has no dash
+    // "Paused — press P", or what a tap does where it goes on, at the foot
+    // of the frame: the ball rolls in the middle and the board's own lines are at the top. The font has no dash
     // that long, so two hyphens drawn end to end make it.
     const char* first = "Paused ";
-    const char* last = " press P";
+    const char* last = tapGoesOn ? " tap to go on" : " press P";
+    shownPausedLine = tapGoesOn ? "Paused \u2014 tap to go on" : "Paused \u2014 press P";
     const int hyphen = game.glyphWidth['-' - 33];
     const int dash = 2 * hyphen - 1;
     const int width = textWidth(first) + dash + textWidth(last);
@@ -90,6 +92,13 @@ void drawPausedFrame()
     drawText(x + dash, y, last);
     if (lock)
         SDL_UnlockSurface(screen);
+}
+
+bool tapGoesOn = false;
+
+const char* pausedLine()
+{
+    return shownPausedLine;
 }
 
 std::string fitFootLine(const char* whole, const char* brief, int* x)

@@ -18,8 +18,14 @@ bool gamePaused();
 void pauseGame();
 void resumeGame();
 // Dims the last drawn frame in place and writes "Paused — press P" at its
-// foot (a line higher while footNote is there).
+// foot (a line higher while footNote is there), or "Paused — tap to go on"
+// while tapGoesOn is set.
 void drawPausedFrame();
+// Set where a tap is how the player goes on (the page, played by touch);
+// never on the desktop or the handset.
+extern bool tapGoesOn;
+// The line the last paused frame wrote at its foot, as UTF-8; "" before any.
+const char* pausedLine();
 // The line a note is drawn as at the foot: the whole text when it fits the
 // frame, else the brief one, else that cut with "..."; *x is where it
 // starts, centred. The font must be loaded.

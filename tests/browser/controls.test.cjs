@@ -1,8 +1,10 @@
 // The phone's controls case by case, read back as the directions the game
 // holds: a drag's threshold and its eight sectors, tilt's dead zone, its
-// hysteresis, its level pose and the screen's four turns, the gamepad's stick
+// hysteresis, its level pose and the screen's four turns, its switch where
+// the browser asks the player first and where it does not, the gamepad's stick
 // and buttons. Then what leaving the page does: directions held by a key or a
-// finger let go, and the player's own pause stays.
+// finger let go, and the player's own pause stays; and what the paused frame
+// says of going on, as the page was last played (a tap, or P).
 //
 //   node controls.test.cjs SITE_DIR CHROMIUM
 //
@@ -209,10 +211,14 @@ async function tiltRules(page, cdp) {
           `tilted ${tilted}, at Get ready ${atGetReady || 'nothing'}, 10 further ${further}, back ${back || 'nothing'}`);
 
     // Switched off and on again, the pose of that moment is level; beta
-    // across 180 degrees is a small tilt, not a whole turn.
+    // across 180 degrees is a small tilt, not a whole turn. The switch may go
+    // on only once the browser has answered the page's ask for the sensors:
+    // the player tilts once it shows on.
     await page.click('#tilt');
     await pose(page, 178, 0);
     await page.click('#tilt');
+    await mustWaitFor(page, 'the tilt switch on again',
+                      () => document.getElementById('tilt').getAttribute('aria-checked') === 'true', null, 5000);
     const wrap = [];
     for (const beta of [178, -172, 170, 168.5])
         wrap.push(await pose(page, beta, 0).then(() => afterPass(page, at)));
@@ -220,6 +226,55 @@ async function tiltRules(page, cdp) {
           wrap.join(',') === ',down,,up', wrap.join(','));
     await page.click('#tilt');
     await afterPass(page, at);
+    return at;
+}
+
+// The tilt switch as each kind of browser answers it: one that asks the
+// player first (granted, refused, or failing to ask) and one that does not
+// ask at all. On, a tilt steers; off, the page says why.
+async function tiltPermission(page, at) {
+    const NEEDS = 'Tilt needs the permission to read the motion sensors.';
+    const cases = [
+        { ask: 'none', on: true, says: '' }, { ask: 'browser', on: true, says: '' },
+        { ask: 'granted', on: true, says: '' }, { ask: 'denied', on: false, says: NEEDS },
+        { ask: 'fails', on: false, says: 'Tilt is not available here.' },
+    ];
+    const got = [];
+    for (const c of cases) {
+        await page.evaluate(ask => {
+            const Orientation = window.DeviceOrientationEvent;
+            if (!('browserAsk' in window))
+                window.browserAsk = Orientation.requestPermission;
+            document.getElementById('status').textContent = '';
+            const answers = {
+                none: undefined, browser: window.browserAsk, granted: () => Promise.resolve('granted'),
+                denied: () => Promise.resolve('denied'), fails: () => Promise.reject(new Error('not from a tap'))
+            };
+            if (answers[ask])
+                Orientation.requestPermission = answers[ask];
+            else
+                delete Orientation.requestPermission;
+        }, c.ask);
+        await pose(page, 40, 0);
+        await page.click('#tilt');
+        const settled = await waitFor(page, `the switch to settle (${c.ask})`, () =>
+            document.getElementById('tilt').getAttribute('aria-checked') === 'true' ||
+            document.getElementById('status').textContent !== '', null, 5000);
+        const shown = await page.evaluate(() => [document.getElementById('tilt').getAttribute('aria-checked') === 'true',
+                                                 document.getElementById('status').textContent]);
+        await pose(page, 40, 20);
+        const steers = await afterPass(page, at);
+        got.push(settled && shown[0] === c.on && shown[1] === c.says && steers === (c.on ? 'right' : '') ? null :
+                 `${c.ask}: switch ${shown[0] ? 'on' : 'off'}, "${shown[1]}", steers ${steers || 'nothing'}`);
+        await pose(page, 40, 0);
+        if (shown[0])
+            await page.click('#tilt');
+        await afterPass(page, at);
+    }
+    await page.evaluate(() => { DeviceOrientationEvent.requestPermission = window.browserAsk; });
+    const wrong = got.filter(Boolean);
+    check('the tilt switch goes on where the browser asks and is granted, or does not ask; refused, it says why',
+          wrong.length === 0, wrong.join('; '));
 }
 
 async function padRules(page) {
@@ -363,6 +418,79 @@ async function joystickWaitsWhilePaused(browser, origin) {
     await context.close();
 }
 
+// The line of the paused frame the game drew last.
+const pausedLine = page => page.evaluate(() => {
+    const at = Module._rollawayPausedLine();
+    let end = at;
+    while (Module.HEAPU8[end])
+        ++end;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(at, end));
+});
+
+// Under the held clock: what the paused frame says after each way of
+// pausing, in turn on one page, as a phone and as a desktop. Each pauses,
+// reads the line, and goes on with the gamepad's Start, which changes
+// nothing of how the page is played.
+async function pausedWords(browser, origin) {
+    const TAP = 'Paused \u2014 tap to go on', KEYS = 'Paused \u2014 press P';
+    const devices = [
+        { name: 'a phone', options: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+                                      hasTouch: true },
+          steps: [{ pause: 'pad', want: TAP }, { pause: 'key', want: KEYS }, { pause: 'tap', want: TAP },
+                  { pause: 'pad', want: TAP }, { pause: 'click', want: KEYS }, { pause: 'pad', want: KEYS },
+                  { pause: 'drag, then pad', want: TAP }, { pause: 'key', want: KEYS }] },
+        { name: 'a desktop', options: { viewport: { width: 1024, height: 768 } },
+          steps: [{ pause: 'pad', want: KEYS }, { pause: 'click', want: KEYS }, { pause: 'key', want: KEYS }] },
+    ];
+    for (const device of devices) {
+        const context = await browser.newContext(device.options);
+        const page = await openGame(context, origin, true);
+        const finger = device.options.hasTouch ? new Finger(await context.newCDPSession(page)) : null;
+        let at = await passUntil(page, 0, 'playing');
+        const pass = async () => { at = await page.evaluate(t => { Module._rollawayRunPassAt(t); return t + 10; }, at); };
+        const pad = async button => {
+            for (const pressed of [[button], []]) {
+                await page.evaluate(pressed => { window.pad = { pressed }; }, pressed);
+                await pass();
+            }
+        };
+        const [px, py] = await centreOf(page, '#pause');
+        const [cx, cy] = await centreOf(page, '#canvas');
+        const ways = {
+            pad: () => pad(8),
+            key: () => page.keyboard.press('p'),
+            tap: () => finger.tap(px, py),
+            click: () => page.mouse.click(px, py),
+            'drag, then pad': async () => {
+                await finger.down(cx, cy);
+                await finger.moveBy(30, 0);
+                await pass();
+                await finger.up();
+                await pass();
+                await pad(8);
+            },
+        };
+        const got = [];
+        for (const step of device.steps) {
+            await ways[step.pause]();
+            // One pass takes the pause, the next draws the paused frame.
+            await pass();
+            await pass();
+            const paused = (await state(page)).paused;
+            const line = await pausedLine(page);
+            await pad(9);
+            const goneOn = (await state(page)).paused === 0;
+            got.push(paused === 1 && goneOn && line === step.want ? null :
+                     `${step.pause}: paused ${paused}, "${line}", went on ${goneOn}; not "${step.want}"`);
+        }
+        const wrong = got.filter(Boolean);
+        check(`${device.name}: the paused frame says what goes on, as the page was last played ` +
+              `(${device.steps.map(s => s.pause).join(', ')})`, wrong.length === 0, wrong.join('; '));
+        check(`no error in the console (paused on ${device.name})`, page.errors.length === 0, page.errors.join(' | '));
+        await context.close();
+    }
+}
+
 // Under the held clock: the rules, case by case.
 async function rules(browser, origin) {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
@@ -372,7 +500,7 @@ async function rules(browser, origin) {
     await afterPass(page);
     await touchRules(page, new Finger(cdp));
     await padRules(page);
-    await tiltRules(page, cdp);
+    await tiltPermission(page, await tiltRules(page, cdp));
     check('no error in the console (the rules)', page.errors.length === 0, page.errors.join(' | '));
     await context.close();
 }
@@ -464,6 +592,7 @@ async function leaving(browser, origin) {
         await rules(browser, origin);
         await keyRules(browser, origin);
         await joystickWaitsWhilePaused(browser, origin);
+        await pausedWords(browser, origin);
         await leaving(browser, origin);
     } catch (error) {
         check('the controls test ran to its end', false, error.stack);

@@ -306,32 +306,44 @@ async function linkTable(context, origin, shipped) {
 // Opened files are named by their own names, in levelcheck's list (as the
 // desktop's levelcheck names a file of that name) and in the messages; titles
 // read as UTF-8 where they are that, as Latin-1 otherwise, and without the
-// line ends the game's status line does not draw either.
+// line ends the game's status line does not draw either. A title with
+// nothing to show is announced as an untitled level, from a file or a link.
 async function namesAndTitles(context, origin) {
     const board = '#######\n#S_x_E#\n#######\n';
+    const UNTITLED = 'an untitled level';
     const cases = [
         { file: 'caf\u00e9 level.txt', bytes: Buffer.from(board + '@20@Caf\u00e9 \u00e0 la cr\u00e8me@\n'),
           title: 'Caf\u00e9 \u00e0 la cr\u00e8me \u2013 rollaway', quoted: '\u201cCaf\u00e9 \u00e0 la cr\u00e8me\u201d' },
         { file: '-latin.txt', bytes: Buffer.concat([Buffer.from(board + '@20@Caf'), Buffer.from([0xe9]), Buffer.from('@\n')]),
           title: 'Caf\u00e9 \u2013 rollaway', quoted: '\u201cCaf\u00e9\u201d' },
-        { file: 'bare.txt', bytes: Buffer.from(board + '@20@\n'), title: 'rollaway', quoted: '\u201c\u201d' },
+        { file: 'bare.txt', bytes: Buffer.from(board + '@20@\n'), title: 'rollaway', quoted: UNTITLED },
+        { file: 'blanks.txt', bytes: Buffer.from(board + '@20@   @\n'), title: 'rollaway', quoted: UNTITLED },
         { file: 'two lines.txt', bytes: Buffer.from(board + '@20@Up\r\nDown@\n'), title: 'UpDown \u2013 rollaway',
           quoted: '\u201cUpDown\u201d' },
         { file: 'untitled.txt', bytes: Buffer.from(board), title: 'untitled.txt \u2013 rollaway',
           quoted: '\u201cuntitled.txt\u201d' },
+        { link: true, bytes: Buffer.from(board + '@20@@\n'), title: 'rollaway', quoted: UNTITLED },
+        { link: true, bytes: Buffer.from(board + '@20@Linked@\n'), title: 'Linked \u2013 rollaway',
+          quoted: '\u201cLinked\u201d' },
     ];
     const errors = [];
     const page = await openPage(context, origin + '/', errors);
     for (const c of cases) {
+        const name = c.link ? LINKED : c.file;
         await page.evaluate(() => { document.title = 'rollaway?'; });
-        await page.setInputFiles('#levelFile', { name: c.file, mimeType: 'text/plain', buffer: c.bytes });
+        if (c.link)
+            await page.evaluate(hash => { location.hash = hash; }, linkOf(c.bytes));
+        else
+            await page.setInputFiles('#levelFile', { name: c.file, mimeType: 'text/plain', buffer: c.bytes });
         await page.waitForFunction(() => document.title !== 'rollaway?', null, { timeout: 5000 }).catch(() => {});
         const s = await pageState(page);
-        const says = levelcheckSays(c.bytes, c.file);
-        check(`${c.file}: levelcheck's list names the file, the title shows as ${JSON.stringify(c.title)}`,
+        const says = levelcheckSays(c.bytes, name);
+        check(`${c.link ? 'a link' : c.file}: levelcheck's list names the ${c.link ? 'linked level' : 'file'}, ` +
+              `the title shows as ${JSON.stringify(c.title)}, the message as ${JSON.stringify(c.quoted)}`,
               s.state === 'own' && s.title === c.title && !/[\n\r]/.test(s.message) &&
-              s.message.startsWith(`Playing the file ${c.file}, ${c.quoted}`) && says.length > 0 &&
-              says.every(line => line.startsWith(c.file + ':')) && JSON.stringify(s.problems) === JSON.stringify(says),
+              s.message.startsWith(`Playing ${c.link ? LINKED : 'the file ' + c.file}, ${c.quoted};`) &&
+              says.length > 0 && says.every(line => line.startsWith(name + ':')) &&
+              JSON.stringify(s.problems) === JSON.stringify(says),
               `${JSON.stringify(s)}, desktop ${JSON.stringify(says)}`);
     }
     check('no error in the console (names and titles)', errors.length === 0, errors.join(' | '));

@@ -176,8 +176,70 @@ async function compareFrames(context, origin, byTouch) {
     check(`${byTouch ? 'a tap' : 'Return'} after the finished level starts level 1, drawn as on the desktop but for the score`,
           level[0] === 1 && level[1] === PHASE.GET_READY && differing === 0,
           `level ${level[0]}, phase ${level[1]}, ${differing} pixels differ`);
+
+    // Paused there, by P or by a tap on the pause button: one pass draws a
+    // frame and takes the pause, the next dims that frame and writes on it.
+    if (byTouch)
+        await finger.tap(...await centreOf(page, '#pause'));
+    else
+        await page.keyboard.press('p');
+    await page.evaluate(() => Module._rollawayRunPassAt(0));
+    const before = await canvasPixels(page);
+    await page.evaluate(() => Module._rollawayRunPassAt(0));
+    const paused = pausedFoot(await canvasPixels(page), before);
+    paused.line = await pausedLine(page);
+    const words = byTouch ? PAUSED_TAP : PAUSED_KEYS;
+    check(`paused by ${byTouch ? 'a tap on the pause button' : 'P'}, the last frame is dimmed, with "${words}" ` +
+          'written at its foot, centred, within the margins of the status lines',
+          paused.line === words && paused.elsewhere === 0 && paused.left >= 5 && paused.right < 315 &&
+          Math.abs(paused.left + paused.right + 1 - 320) <= 2, JSON.stringify(paused));
+    pausedFeet[how] = paused;
+    if (byTouch && pausedFeet.keys)
+        check('played by touch, the paused frame\'s foot line is wider than the one played by keys',
+              paused.right - paused.left > pausedFeet.keys.right - pausedFeet.keys.left + 20,
+              `${JSON.stringify(paused)}, by keys ${JSON.stringify(pausedFeet.keys)}`);
     check(`no error in the console (held clock, ${how})`, errors.length === 0, errors.join(' | '));
     await page.close();
+}
+
+// What the paused frame says at its foot, by keys and by touch, and the
+// foot lines of the held clock's paused frames.
+const PAUSED_KEYS = 'Paused \u2014 press P';
+const PAUSED_TAP = 'Paused \u2014 tap to go on';
+const pausedFeet = {};
+
+// The line of the paused frame the game drew last, read back.
+const pausedLine = page => page.evaluate(() => {
+    const at = Module._rollawayPausedLine();
+    let end = at;
+    while (Module.HEAPU8[end])
+        ++end;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(at, end));
+});
+
+// A paused frame against the frame it dims (both R,G,B,A): the pixels that
+// are not the frame's halved above the foot line's rows, and the columns
+// the foot line's pixels span.
+function pausedFoot(rgba, frame) {
+    const FOOT = 212;
+    let elsewhere = 0;
+    let left = 320;
+    let right = -1;
+    for (let y = 0; y < 240; ++y) {
+        for (let x = 0; x < 320; ++x) {
+            const q = (y * 320 + x) * 4;
+            const dimmed = [0, 1, 2].every(c => rgba[q + c] === frame[q + c] >> 1);
+            if (dimmed)
+                continue;
+            if (y < FOOT) {
+                ++elsewhere;
+            } else {
+                left = Math.min(left, x);
+                right = Math.max(right, x);
+            }
+        }
+    }
+    return { elsewhere, left, right };
 }
 
 // Dimmed to half with "Paused — press P" written at the foot.
@@ -351,13 +413,12 @@ async function playInRealTime(context, origin) {
 // What the first screen of a phone says: the goal, and how to steer.
 const TOUCH_HINT = 'Roll the ball to the exit: drag anywhere to steer, tap to go on';
 
-// The canvas whole in the view, scaled by whole pixels, no button on it or
-// smaller than a thumb, the panel under it standing and beside it lying,
-// and nothing to scroll. `what` names the level shown. Returns where the
-// canvas is.
-async function checkPhoneLayout(page, width, height, what = '') {
-    // The page lays itself out again on the resize event; the check waits
-    // for that event at this size, and for the canvas at the scale it set.
+// The view made width x height, as a phone turned or a window resized: true
+// once the page has laid itself out again. It does so on the resize event,
+// which the browser sends with the next frame it draws, after innerWidth and
+// innerHeight have changed: the wait is for that event at this size, and for
+// the canvas at the scale the page then set.
+async function resizeTo(page, width, height) {
     await page.evaluate(([width, height]) => {
         window.resizedTo = innerWidth === width && innerHeight === height ? [width, height] : null;
         if (!window.watchingResize)
@@ -365,7 +426,7 @@ async function checkPhoneLayout(page, width, height, what = '') {
         window.watchingResize = true;
     }, [width, height]);
     await page.setViewportSize({ width, height });
-    const fits = await waitFor(page, `the game to fit ${width}x${height} at the scale the page set`, ([width, height]) => {
+    return waitFor(page, `the game to fit ${width}x${height} at the scale the page set`, ([width, height]) => {
         const box = Module.canvas.getBoundingClientRect();
         const set = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--game-width'));
         return window.resizedTo && window.resizedTo[0] === width && window.resizedTo[1] === height &&
@@ -374,6 +435,14 @@ async function checkPhoneLayout(page, width, height, what = '') {
                box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight &&
                document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;
     }, [width, height], 5000);
+}
+
+// The canvas whole in the view, scaled by whole pixels, no button on it or
+// smaller than a thumb, the panel under it standing and beside it lying,
+// and nothing to scroll. `what` names the level shown. Returns where the
+// canvas is.
+async function checkPhoneLayout(page, width, height, what = '') {
+    const fits = await resizeTo(page, width, height);
     const layout = await page.evaluate(hint => {
         const box = Module.canvas.getBoundingClientRect();
         const panel = document.getElementById('panel').getBoundingClientRect();
@@ -481,6 +550,8 @@ async function playAsPhone(browser, site, server, blocked) {
     const paused = await waitFor(page, 'the pause', () => Module._rollawayPaused() === 1, null, 5000);
     const still = await standsStill(page);
     check('the pause button pauses the game', paused && still.still, still.detail);
+    const line = await pausedLine(page);
+    check(`paused on a phone, the frame says "${PAUSED_TAP}"`, line === PAUSED_TAP && await showsPaused(page), line);
     await finger.tap(x, y);
     check('a tap on a paused game resumes it', await moves(page));
     check('no error in the console (phone)', errors.length === 0, errors.join(' | '));
@@ -601,7 +672,7 @@ async function phoneBesideTheGame(browser, origin, server, blocked) {
         shipped[`${width}x${height}`] = await checkPhoneLayout(page, width, height);
 
     // Beside the game, on the free part of the page: a drag steers, a tap goes on.
-    await page.setViewportSize({ width: 390, height: 844 });
+    const fitted = await resizeTo(page, 390, 844);
     await inPhase(page, PHASE.PLAYING, 'play', 10000);
     const free = await page.evaluate(() => {
         const box = Module.canvas.getBoundingClientRect();
@@ -613,8 +684,8 @@ async function phoneBesideTheGame(browser, origin, server, blocked) {
     await finger.moveBy(50, -6);
     const dragged = await inPhase(page, PHASE.FINISHED, 'level 0 finished by a drag beside the game', 15000);
     await finger.up();
-    check('a drag to the right on the free part of the page, off the game, finishes level 0', free.offGame && dragged,
-          JSON.stringify(free));
+    check('a drag to the right on the free part of the page, off the game, finishes level 0',
+          fitted && free.offGame && dragged, JSON.stringify(free));
     await finger.tap(free.x, free.y);
     check('a tap there then shows level 1\'s "Get ready!"', await waitFor(page, 'level 1, Get ready',
           () => Module._rollawayLevelNumber() === 1 && Module._rollawayPhase() === 1, null, 5000));
@@ -648,16 +719,21 @@ async function phoneBesideTheGame(browser, origin, server, blocked) {
               listed === 60 && box === shipped[size] && list.scrolls && list.inView,
               `${listed} lines, ${shipped[size]} -> ${box}, ${JSON.stringify(list)}`);
     }
-    // At the phone's own size: a finger on the list scrolls it.
-    await page.setViewportSize({ width: 390, height: 844 });
-    await mustWaitFor(page, 'the phone\'s size', () => innerWidth === 390 && innerHeight === 844);
+    // At the phone's own size, once the page shows it: a finger on the list
+    // (the middle of its box as shown) scrolls it.
+    const shown = await resizeTo(page, 390, 844);
     const [rx, ry] = await centreOf(page, '#levelReport');
+    const onList = await page.evaluate(([x, y]) => {
+        const at = document.elementFromPoint(x, y);
+        return !!at && document.getElementById('levelReport').contains(at);
+    }, [rx, ry]);
     await finger.down(rx, ry);
     await finger.moveBy(0, -120, 8);
     await finger.up();
     const scrolled = await waitFor(page, 'the list to scroll', () => document.getElementById('levelReport').scrollTop > 0,
                                    null, 5000);
-    check('a finger dragged up on the list scrolls it', scrolled);
+    check('a finger dragged up on the list scrolls it', shown && onList && scrolled,
+          `fitted ${shown}, the finger on the list ${onList}, scrolled ${scrolled}`);
     check('no error in the console (phone without sensors)', errors.length === 0, errors.join(' | '));
     await context.close();
 }

@@ -241,7 +241,17 @@ async function watchLink(browser, shared) {
                                         document.getElementById('levels').getAttribute('data-state') === 'own',
                                   null, 5000);
     const after = await state(page);
+    const says = await page.evaluate(() => document.getElementById('levelMessage').textContent);
     check('"Try it yourself" plays the run\'s level, the replay over', playing && !after.label, JSON.stringify(after));
+    // The attempt is the player's own: it names the level as every level
+    // played is named, and starts from no points, to earn what the run did.
+    check('"Try it yourself" says it plays the run\'s level by its title, from a score of 0',
+          says.startsWith('Playing the run\u2019s level, \u201cFirst roll\u201d; levelcheck') && after.score === 0,
+          `"${says}", score ${after.score}`);
+    const tried = await holdRight(page, await context.newCDPSession(page));
+    const own = await state(page);
+    check('the attempt held to the right ends with the run\'s own score', finished && own.score === shared.score,
+          `${JSON.stringify(own)}, the run ${shared.score} points`);
     check('no error in the console (watching the link)', errors.length === 0, errors.join(' | '));
     await context.close();
 }
