@@ -113,4 +113,4 @@ async function replayLevel(context, origin, { snapshot, dataDir, solutions, outD
     return { count, differing, errors };
 }
 
-module.exports = { linkOf, readScript, openLevel, replayLevel };
+module.exports = { linkOf, readScript, openLevel, runScripted, replayLevel };
