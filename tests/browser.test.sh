@@ -65,9 +65,10 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/audit.cjs" "$WEB/site" "$O
 # The level editor: painted by touch, played, shared, kept.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/editor.test.cjs" "$WEB/site" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/editor" "$CHROMIUM" || status=1
-# The records the page keeps: the Levels list, reloads, offline, storage that fails.
-NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/site" "$OUT/records" "$CHROMIUM" ||
-    status=1
+# The records the page keeps: the Levels list, reloads, offline, storage that
+# fails, the results' line against the desktop's, an older page's records.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/records.test.cjs" "$WEB/site" "$OUT/records" "$CHROMIUM" \
+    "$BUILD/snapshot" "$SRC/data" "$SRC/tests/solutions/level0.txt" || status=1
 # Runs: finish by touch, share the run, watch it in a new context, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/runs.test.cjs" "$WEB/site" "$CHROMIUM" "$BUILD/snapshot" \
     "$SRC/data" "$OUT/runs" || status=1

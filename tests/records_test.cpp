@@ -180,4 +180,61 @@ TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
     }
 }
 
+// Records kept apart (another page's, counted in once) add up as their
+// finishes would have: the counts add, the better time and score win.
+TEST(Records, RecordsKeptApartAddUpAsTheirFinishesWould)
+{
+    Records kept;
+    addFinish(kept, finish(KEY_A, 3000, 100, 2, 1000));
+    addFinish(kept, finish(KEY_A, 3500, 100, 2, 1100));
+    Records apart;
+    addFinish(apart, finish(KEY_A, 2500, 50, 4, 2000));
+    addFinish(apart, finish(KEY_B, 900, 10, -1, 3000));
+    Records byFinishes = kept;
+    addFinish(byFinishes, finish(KEY_A, 2500, 50, 4, 2000));
+    addFinish(byFinishes, finish(KEY_B, 900, 10, -1, 3000));
+    addRecords(kept, apart);
+    EXPECT_EQ(writeRecords(kept), writeRecords(byFinishes));
+    EXPECT_EQ(kept.levels[KEY_A].finishes, 3);
+    EXPECT_EQ(kept.levels[KEY_A].bestMs, 2500);
+    EXPECT_EQ(kept.levels[KEY_A].bestSetAt, 2000);
+    EXPECT_EQ(kept.levels[KEY_A].bestScore, 100);
+    EXPECT_EQ(kept.furthest, 4);
+    // Slower, poorer and nearer records beat nothing; the counts still add.
+    Records worse;
+    addFinish(worse, finish(KEY_A, 9000, 1, 0, 5000));
+    addRecords(kept, worse);
+    EXPECT_EQ(kept.levels[KEY_A].finishes, 4);
+    EXPECT_EQ(kept.levels[KEY_A].bestMs, 2500);
+    EXPECT_EQ(kept.levels[KEY_A].bestSetAt, 2000);
+    EXPECT_EQ(kept.levels[KEY_A].bestScore, 100);
+    EXPECT_EQ(kept.furthest, 4);
+    // A count never passes what the file can hold.
+    Records many;
+    addFinish(many, finish(KEY_A, 1, 1));
+    many.levels[KEY_A].finishes = 2147483600;
+    addRecords(many, many);
+    EXPECT_EQ(many.levels[KEY_A].finishes, 2147483647);
+}
+
+// The line under the results is taken from the record before the finish,
+// which is then counted in.
+TEST(Records, AFinishCountedInGivesTheLineFromTheRecordBefore)
+{
+    Records records;
+    // clang-format off
+    const struct { int ms; const char* note; int bestMs; int finishes; } cases[] = {
+        {3000, "New best!", 3000, 1},
+        {3000, "Best:3.00s", 3000, 2},
+        {4000, "Best:3.00s", 3000, 3},
+        {2990, "New best!", 2990, 4},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(countFinish(records, finish(KEY_A, c.ms, 10)), c.note) << c.ms << " ms";
+        EXPECT_EQ(records.levels[KEY_A].bestMs, c.bestMs) << c.ms << " ms";
+        EXPECT_EQ(records.levels[KEY_A].finishes, c.finishes) << c.ms << " ms";
+    }
+}
+
 } // namespace

@@ -4,8 +4,8 @@
 // (advanceFrame) and the real renderer; only the clock is its own, so that a
 // frame shows exactly the moment asked for.
 //
-//   snapshot [--data DIR] frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN]
-//   snapshot [--data DIR] replay LEVEL SCRIPT EVERY PREFIX [--hold MS]
+//   snapshot [--data DIR] frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN] [--records FILE]
+//   snapshot [--data DIR] replay LEVEL SCRIPT EVERY PREFIX [--hold MS] [--records FILE]
 //   snapshot [--data DIR] text X Y COLOUR OUT.bmp TEXT
 //   snapshot [--data DIR] title LEVEL
 //   snapshot [--data DIR] name LEVEL
@@ -29,9 +29,12 @@
 #include "game/game.h"
 #include "game/lines.h"
 #include "input_script.h"
+#include "level/attempt.h"
 #include "level/level.h"
+#include "level/records.h"
 #include "level/runfile.h"
 #include "render/font.h"
+#include "render/frame.h"
 #include "sim/ghost.h"
 
 namespace {
@@ -43,14 +46,16 @@ const char* const USAGE =
     "and levels in DIR (default: data) and writes them as 320x240 BMP files.\n"
     "Game time runs in frames of 10 ms, starting at 0 when level LEVEL is loaded.\n"
     "\n"
-    "  frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN]\n"
+    "  frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN] [--records FILE]\n"
     "      the frame drawn MS milliseconds into PHASE of level LEVEL. PHASE is\n"
     "      get-ready, go, playing, falling or finished. During play the ball is\n"
     "      steered by the input script FILE (tests/solutions format), or not at\n"
     "      all without one; falling and finished are reached only by playing.\n"
     "      With --ghost, the ball of the run file RUN (a run of that level, see\n"
     "      rollaway-runs(5)) is drawn as the game draws the best run's ghost.\n"
-    "  replay LEVEL SCRIPT EVERY PREFIX [--hold MS]\n"
+    "      With --records, a finish shows the line under its results that the\n"
+    "      game shows with the records file FILE (rollaway-records(5)) kept.\n"
+    "  replay LEVEL SCRIPT EVERY PREFIX [--hold MS] [--records FILE]\n"
     "      plays level LEVEL from Get ready with the input script SCRIPT and\n"
     "      writes a frame every EVERY ms of game time (a multiple of 10) as\n"
     "      PREFIX0000.bmp, PREFIX0001.bmp, ... It stops MS ms (default 2000)\n"
@@ -178,6 +183,29 @@ void chooseLevel(int number)
     game.levelNumber = number;
 }
 
+// With --records: the records kept, and the attempts watched as the game
+// watches them after each frame it shows.
+bool keepRecords = false;
+Records records;
+AttemptWatch attempts;
+
+void useRecords(const char* path)
+{
+    std::FILE* file = std::fopen(fromStart(path).c_str(), "rb");
+    if (!file)
+        fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, n);
+    std::fclose(file);
+    std::string problem;
+    if (!readRecords(text, records, problem))
+        fail(std::string("cannot use ") + path + " as records: " + problem);
+    keepRecords = true;
+}
+
 // One main-loop pass at the current time, with the script's keys held while
 // the level is being played (none before play begins), then time moves on.
 void runFrame(const std::vector<SolutionMove>* moves)
@@ -187,6 +215,11 @@ void runFrame(const std::vector<SolutionMove>* moves)
     else
         holdSolutionKeys({}, 0);
     advanceFrame();
+    if (keepRecords && watchAttempt(attempts) == ATTEMPT_FINISHED) {
+        setResultsNote("");
+        if (!attempts.attempt.key.empty())
+            setResultsNote(countFinish(records, finishOfAttempt(attempts, 0)).c_str());
+    }
 }
 
 void saveScreen(const std::string& name)
@@ -323,6 +356,7 @@ int main(int argc, char** argv)
     // Options after the command's own arguments.
     const char* scriptPath = nullptr;
     const char* ghostPath = nullptr;
+    const char* recordsPath = nullptr;
     int hold = 2000;
     while (args.size() >= 2 && args[args.size() - 2][0] == '-' && args[args.size() - 2][1] == '-') {
         const std::string option = args[args.size() - 2];
@@ -331,6 +365,8 @@ int main(int argc, char** argv)
             scriptPath = value;
         else if (option == "--ghost" && command == "frame")
             ghostPath = value;
+        else if (option == "--records" && (command == "frame" || command == "replay"))
+            recordsPath = value;
         else if (option == "--hold" && command == "replay")
             hold = intArgument(value, "hold time", 0, INT_MAX / 2);
         else
@@ -345,6 +381,8 @@ int main(int argc, char** argv)
         startGame(dataDir);
         if (ghostPath)
             useGhost(ghostPath);
+        if (recordsPath)
+            useRecords(recordsPath);
         return frameCommand(level, phase, at, args[3], scriptPath);
     }
     if (command == "replay" && args.size() == 4) {
@@ -353,6 +391,8 @@ int main(int argc, char** argv)
         if (every % FRAME_MS != 0)
             usage("the frame interval must be a multiple of 10 ms");
         startGame(dataDir);
+        if (recordsPath)
+            useRecords(recordsPath);
         return replayCommand(level, args[1], every, args[3], hold);
     }
     if (command == "text" && args.size() == 5) {

@@ -21,6 +21,7 @@
 #include "../game/game.h"
 #include "../game/input.h"
 #include "../render/pixels.h"
+#include "browser_records.h"
 #include "browser_runs.h"
 #include "pause.h"
 #include "platform.h"
@@ -420,6 +421,9 @@ void presentFrame()
     paintMilliseconds += shown - paintStart;
     showFrame();
     showMilliseconds += emscripten_get_now() - shown;
+    // After the frame is shown, as on the desktop: a finish is counted once
+    // its results are up.
+    watchBrowserRecords();
 }
 
 bool takePlatformEvent(const SDL_Event& event)
@@ -436,6 +440,7 @@ bool takePlatformEvent(const SDL_Event& event)
 // loop, and the page goes on after main has returned.
 void runMainLoop()
 {
+    openBrowserRecords();
     startBrowserRuns();
     // clang-format off
     clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -220,6 +221,35 @@ void addFinish(Records& records, const Finish& finish)
     }
     if (finish.shippedLevel > records.furthest)
         records.furthest = finish.shippedLevel;
+}
+
+void addRecords(Records& records, const Records& more)
+{
+    for (const auto& entry : more.levels) {
+        const LevelRecord& add = entry.second;
+        auto found = records.levels.find(entry.first);
+        if (found == records.levels.end()) {
+            records.levels.emplace(entry.first, add);
+            continue;
+        }
+        LevelRecord& record = found->second;
+        record.finishes = static_cast<int>(std::min<long long>(MAX_INT, 0LL + record.finishes + add.finishes));
+        if (add.bestMs < record.bestMs) {
+            record.bestMs = add.bestMs;
+            record.bestSetAt = add.bestSetAt;
+        }
+        if (add.bestScore > record.bestScore)
+            record.bestScore = add.bestScore;
+    }
+    if (more.furthest > records.furthest)
+        records.furthest = more.furthest;
+}
+
+std::string countFinish(Records& records, const Finish& finish)
+{
+    std::string note = finishNote(findRecord(records, finish.key), finish.ms);
+    addFinish(records, finish);
+    return note;
 }
 
 const LevelRecord* findRecord(const Records& records, const std::string& key)

@@ -49,6 +49,15 @@ std::string writeRecords(const Records& records);
 // the old one, the furthest level when it is further.
 void addFinish(Records& records, const Finish& finish);
 
+// Counts records kept apart until now in, as their finishes would count:
+// the finishes add up, the better best time (with when it was set) and best
+// score win, the furthest level when it is further. A title already kept stays.
+void addRecords(Records& records, const Records& more);
+
+// Counts a finish in and gives the line under its results, from the level's
+// record before it (finishNote).
+std::string countFinish(Records& records, const Finish& finish);
+
 // The record of the level with that key, or nullptr.
 const LevelRecord* findRecord(const Records& records, const std::string& key);
 

@@ -95,7 +95,9 @@ async function openPage(context, url, errors) {
     const page = await context.newPage();
     page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
     page.on('pageerror', error => errors.push(error.message));
-    await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    // No records: the results show no line, as the desktop's frames here
+    // are drawn (records.test.cjs tests the line).
+    await page.addInitScript(() => { window.Module = { heldClock: true, keepRecords: false }; });
     await page.goto(url);
     await page.waitForFunction(() => window.Module && Module.calledRun &&
                                document.getElementById('levels').hasAttribute('data-ready'), null, { timeout: 20000 });

@@ -3,26 +3,42 @@
 // starts at level 1; "Start from the first level", "Continue" and the list
 // start levels at once, and only those up to one past the furthest finished
 // can be chosen; offline the same; a level of one's own is kept under "Your
-// levels"; damaged storage keeps its good records; storage that throws
-// shows the message and play goes on.
+// levels"; damaged storage is set aside and its good records kept; storage
+// that throws shows the message and play goes on. Under a clock held by the
+// test, a finish's results frame, with its "New best!" or "Best:" line, is
+// the desktop's byte for byte (tools/snapshot --records) with the same
+// records: none, the game's own text, or the entries an older page kept,
+// which are counted in once. Two tabs finishing one after the other keep
+// both finishes; replays and Module.keepRecords = false keep none.
 //
-//   node records.test.cjs SITE_DIR OUT_DIR CHROMIUM
+//   node records.test.cjs SITE_DIR OUT_DIR CHROMIUM SNAPSHOT DATA_DIR SOLUTION
 //
-// ROLLAWAY_RECORDS_SCREENSHOT=FILE saves a picture of the Levels list.
+// SNAPSHOT is tools/snapshot of a desktop build, SOLUTION the input script
+// that finishes level 0. ROLLAWAY_RECORDS_SCREENSHOT=FILE saves a picture of
+// the Levels list.
 'use strict';
 
 const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const common = require('./common.cjs');
-const { results, check, serve } = common;
+const { readScript, runScripted } = require('./replay.cjs');
+const { results, check, serve, readBmp, countDifferences, canvasPixels } = common;
 
-const [webDir, outDir, chromiumPath] = process.argv.slice(2);
-if (!chromiumPath) {
-    console.error('usage: node records.test.cjs SITE_DIR OUT_DIR CHROMIUM');
+const [webDir, outDir, chromiumPath, snapshot, dataDir, solution] = process.argv.slice(2);
+if (!solution) {
+    console.error('usage: node records.test.cjs SITE_DIR OUT_DIR CHROMIUM SNAPSHOT DATA_DIR SOLUTION');
     process.exit(2);
 }
 const PHASE = { GET_READY: 1, GO: 2, PLAYING: 3, FINISHED: 5 };
+const TEXT = 'rollaway-records';
+const HEADER = 'rollaway-records 1\n';
+const keyOf = bytes => crypto.createHash('sha256').update(bytes).digest('hex');
+const KEY0 = keyOf(fs.readFileSync(path.join(dataDir, 'level0.txt')));
+const KEY1 = keyOf(fs.readFileSync(path.join(dataDir, 'level1.txt')));
+const OWN_KEY = 'b'.repeat(64);
 
 // The shared waits, with this test's longer bound.
 const waitFor = (page, what, fn, arg, timeout = 15000) => common.waitFor(page, what, fn, arg, timeout);
@@ -35,6 +51,25 @@ const listReady = page => mustWaitFor(page, 'the Levels list',
 
 const inPhase = (page, phase, what, timeout = 15000) =>
     waitFor(page, what, phase => Module._rollawayPhase() === phase, phase, timeout);
+
+// The records text the page stored, and its level lines read back:
+// { furthest, levels: { key: { ms, score, finishes, when, title } } }.
+const storedText = page => page.evaluate(name => localStorage.getItem(name), TEXT);
+function readText(text) {
+    const records = { furthest: -1, levels: {} };
+    for (const line of (text || '').split('\n')) {
+        let m = /^furthest (\d+)$/.exec(line);
+        if (m)
+            records.furthest = Number(m[1]);
+        m = /^level ([0-9a-f]{64}) (\d+) (\d+) (\d+) (\d+) (.*)$/.exec(line);
+        if (m)
+            records.levels[m[1]] = { ms: Number(m[2]), score: Number(m[3]), finishes: Number(m[4]),
+                                     when: Number(m[5]), title: m[6] };
+    }
+    return records;
+}
+const storedRecords = async page => readText(await storedText(page));
+const levelLine = (key, ms, score, finishes, when, title) => `level ${key} ${ms} ${score} ${finishes} ${when} ${title}\n`;
 
 async function centreOf(page, selector) {
     return page.evaluate(selector => {
@@ -68,17 +103,35 @@ const listed = page => page.evaluate(() => [...document.querySelectorAll('#shipp
     text: b.textContent, enabled: !b.disabled, w: b.getBoundingClientRect().width, h: b.getBoundingClientRect().height })));
 const ownListed = page => page.evaluate(() => [...document.querySelectorAll('#ownRecords li')].map(b => b.textContent));
 const level = page => page.evaluate(() => Module._rollawayLevelNumber());
+const message = page => page.evaluate(() => {
+    const m = document.getElementById('recordsMessage');
+    return m.hidden ? '' : m.textContent;
+});
 const BEST = /\d+\.\d\ds \u00b7 \d+$/;
 
-async function phone(browser, server, extra = {}) {
-    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-                                               isMobile: true, hasTouch: true, ...extra });
-    await context.route('**/*', route => {
+function blockOthers(context, server) {
+    return context.route('**/*', route => {
         const url = new URL(route.request().url());
         return url.hostname === '127.0.0.1' && url.port === String(server.address().port)
             ? route.continue() : route.abort('blockedbyclient');
     });
+}
+
+async function phone(browser, server, extra = {}) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               isMobile: true, hasTouch: true, ...extra });
+    await blockOthers(context, server);
     return context;
+}
+
+// Fills this origin's storage with entries (name: text) and loads the page again.
+async function refill(page, entries) {
+    await page.evaluate(entries => {
+        localStorage.clear();
+        for (const name of Object.keys(entries))
+            localStorage.setItem(name, entries[name]);
+    }, entries);
+    await page.reload();
 }
 
 async function playAndRemember(browser, server, origin) {
@@ -95,10 +148,16 @@ async function playAndRemember(browser, server, origin) {
           rows.length >= 2 && rows.every(r => !BEST.test(r.text)) && rows[0].enabled && !rows[1].enabled &&
           (await level(page)) === 0, JSON.stringify(rows.slice(0, 3)));
     check('each row of the list is a target of at least 44x44', rows.every(r => r.w >= 44 && r.h >= 44));
+    check('a new player\'s page stores nothing before a finish', (await storedText(page)) === null);
 
     check('level 0 finished by a drag', await finishByDrag(cdp, page, 'level 0'));
     check('the list shows level 0\'s best once it is finished', await waitFor(page, 'level 0\'s best in the list',
           best => new RegExp(best).test(document.querySelector('#shippedRecords button').textContent), BEST.source));
+    const first = await storedRecords(page);
+    const zero = first.levels[KEY0];
+    check('the finish is stored as the records text: level 0 by its key, once, with its title, and the furthest',
+          zero && zero.finishes === 1 && zero.title === 'First roll' && first.furthest === 0 &&
+          Object.keys(first.levels).length === 1, JSON.stringify(first));
 
     await page.reload();
     await listReady(page);
@@ -144,6 +203,9 @@ async function playAndRemember(browser, server, origin) {
     check('the opened level\'s best shows under "Your levels"', await waitFor(page, 'Your levels',
           () => [...document.querySelectorAll('#ownRecords li')].some(li => /Mine.*s \u00b7/.test(li.textContent)) &&
                 !document.getElementById('ownRecordsHeading').hidden));
+    const mine = (await storedRecords(page)).levels[keyOf('SE\n@10@Mine@')];
+    check('the opened level is stored by its key, and no further level counts', mine && mine.title === 'Mine' &&
+          (await storedRecords(page)).furthest === 0, JSON.stringify(await storedRecords(page)));
 
     await context.setOffline(true);
     await page.reload();
@@ -154,18 +216,29 @@ async function playAndRemember(browser, server, origin) {
     check('offline, "Your levels" is kept', (await ownListed(page)).some(t => /Mine/.test(t)));
     await context.setOffline(false);
 
-    // Damaged storage: the good records stay, the damaged one is set aside.
-    const badName = 'rollaway-level-' + 'a'.repeat(64);
-    await page.evaluate(name => localStorage.setItem(name, '[1,2,"nonsense'), badName);
-    await page.reload();
+    // Damaged storage: the good records stay, the damaged text and entries
+    // are set aside under names of their own, each as it was.
+    const good = await storedText(page);
+    const damagedText = good + 'level nonsense\n\u00e9';
+    const badEntry = 'rollaway-level-' + 'a'.repeat(64);
+    await refill(page, { [TEXT]: damagedText, [badEntry]: '[1,2,"nonsense', 'rollaway-furthest': 'far' });
     await listReady(page);
     rows = await listed(page);
-    const stored = await page.evaluate(name => ({ bad: localStorage.getItem(name),
-        aside: localStorage.getItem(name + '.bad'), levels: Object.keys(localStorage).filter(k => /^rollaway-level-[0-9a-f]{64}$/.test(k)).length,
-        message: document.getElementById('recordsMessage').textContent }), badName);
-    check('damaged storage keeps its good records, sets the damaged one aside and says so',
-          BEST.test(rows[0].text) && stored.bad === null && stored.aside === '[1,2,"nonsense' && stored.levels === 2 &&
-          /damaged/.test(stored.message), JSON.stringify(stored));
+    const stored = await page.evaluate(([text, bad]) => {
+        const names = Object.keys(localStorage);
+        return { aside: names.filter(k => /^rollaway-records\.bad-\d{4}-\d\d-\d\d-\d{6}$/.test(k)).map(k => localStorage.getItem(k)),
+                 text: localStorage.getItem(text), bad: localStorage.getItem(bad), badAside: localStorage.getItem(bad + '.bad'),
+                 furthestAside: localStorage.getItem('rollaway-furthest.bad'), furthest: localStorage.getItem('rollaway-furthest') };
+    }, [TEXT, badEntry]);
+    check('a damaged records text is set aside as it was, and its good lines are stored again',
+          stored.aside.length === 1 && stored.aside[0] === damagedText && stored.text === good,
+          JSON.stringify(stored));
+    check('damaged entries of the older page are set aside under their name + ".bad"',
+          stored.bad === null && stored.badAside === '[1,2,"nonsense' && stored.furthest === null &&
+          stored.furthestAside === 'far', JSON.stringify(stored));
+    check('with damaged storage the list keeps its good records and says some were set aside',
+          BEST.test(rows[0].text) && (await ownListed(page)).some(t => /Mine/.test(t)) &&
+          /damaged/.test(await message(page)), await message(page));
     check('no error on the page', errors.length === 0, errors.join(' | '));
     await context.close();
 }
@@ -184,13 +257,14 @@ async function eachLevelItsOwnScore(browser, server, origin) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await waitFor(page, 'level 1 of two', () => Module._rollawayLevelNumber() === 1, null, 5000);
     const second = await finishByDrag(cdp, page, 'level 1 of two');
-    const bests = () => Object.keys(localStorage).filter(k => /^rollaway-level-[0-9a-f]{64}$/.test(k))
-        .map(k => JSON.parse(localStorage.getItem(k))[1]);
-    await waitFor(page, 'both finishes counted in', `(${bests})().length === 2`, null, 5000);
-    const seen = await page.evaluate(`({ bests: (${bests})(), total: Module._rollawayScore() })`);
+    await waitFor(page, 'both finishes counted in', text => (localStorage.getItem(text) || '').split('\nlevel ').length === 3,
+                  TEXT, 5000);
+    const records = await storedRecords(page);
+    const seen = { bests: [KEY0, KEY1].map(k => records.levels[k] && records.levels[k].score),
+                   total: await page.evaluate(() => Module._rollawayScore()), furthest: records.furthest };
     check('two levels in one game: each level\'s best score is its own attempt\'s, together the game\'s score',
-          first && second && seen.bests.length === 2 && seen.bests[0] + seen.bests[1] === seen.total &&
-          seen.bests.every(s => s > 0), JSON.stringify(seen));
+          first && second && seen.bests[0] + seen.bests[1] === seen.total && seen.bests.every(s => s > 0) &&
+          seen.furthest === 1, JSON.stringify(seen));
     await context.close();
 }
 
@@ -198,12 +272,12 @@ async function eachLevelItsOwnScore(browser, server, origin) {
 // best score the higher, each on its own, and one finish more.
 async function finishOverKeptBest(browser, server, origin) {
     const cases = [
-        { name: 'an old best slower and lower', kept: [999000, 1, 3, 1000, 'First roll'],
-          good: (r, k) => r[0] < k[0] && r[1] > k[1] && r[2] === 4 && r[3] > k[3] },
-        { name: 'an old best faster and higher', kept: [1, 999000, 3, 1000, 'First roll'],
-          good: (r, k) => r[0] === k[0] && r[1] === k[1] && r[2] === 4 && r[3] === k[3] },
-        { name: 'an old best faster but lower', kept: [1, 1, 3, 1000, 'First roll'],
-          good: (r, k) => r[0] === k[0] && r[1] > k[1] && r[2] === 4 && r[3] === k[3] },
+        { name: 'an old best slower and lower', kept: [999000, 1, 3, 1000],
+          good: (r, k) => r.ms < k[0] && r.score > k[1] && r.finishes === 4 && r.when > k[3] },
+        { name: 'an old best faster and higher', kept: [1, 999000, 3, 1000],
+          good: (r, k) => r.ms === k[0] && r.score === k[1] && r.finishes === 4 && r.when === k[3] },
+        { name: 'an old best faster but lower', kept: [1, 1, 3, 1000],
+          good: (r, k) => r.ms === k[0] && r.score > k[1] && r.finishes === 4 && r.when === k[3] },
     ];
     for (const c of cases) {
         const context = await phone(browser, server);
@@ -211,21 +285,16 @@ async function finishOverKeptBest(browser, server, origin) {
         const cdp = await context.newCDPSession(page);
         await page.goto(origin + '/');
         await listReady(page);
-        // Level 0's key: the SHA-256 of its file's bytes.
-        const name = await page.evaluate(async () => {
-            const size = Module._rollawayReadShippedLevel(0), at = Module._rollawayLevelBytes();
-            const hash = await crypto.subtle.digest('SHA-256', Module.HEAPU8.slice(at, at + size));
-            return 'rollaway-level-' + [...new Uint8Array(hash)].map(b => b.toString(16).padStart(2, '0')).join('');
-        });
-        await page.evaluate(([n, v]) => localStorage.setItem(n, JSON.stringify(v)), [name, c.kept]);
-        await page.reload();
+        await refill(page, { [TEXT]: HEADER + levelLine(KEY0, ...c.kept, 'First roll') });
         await listReady(page);
         await page.evaluate(() => document.getElementById('firstLevel').click());
         const finished = await finishByDrag(cdp, page, `level 0 over ${c.name}`);
-        await waitFor(page, 'the finish counted in', n => JSON.parse(localStorage.getItem(n))[2] === 4, name, 5000);
-        const stored = await page.evaluate(n => JSON.parse(localStorage.getItem(n)), name);
+        await waitFor(page, 'the finish counted in', ([text, key]) =>
+            (localStorage.getItem(text) || '').includes(`level ${key} `) &&
+            / 4 \d+ First roll\n/.test(localStorage.getItem(text)), [TEXT, KEY0], 5000);
+        const stored = (await storedRecords(page)).levels[KEY0];
         check(`a finish over ${c.name} keeps the lower time and the higher score`,
-              finished && c.good(stored, c.kept), JSON.stringify({ kept: c.kept, stored }));
+              finished && stored && c.good(stored, c.kept), JSON.stringify({ kept: c.kept, stored }));
         await context.close();
     }
 }
@@ -244,12 +313,8 @@ async function storageThrows(browser, server, origin) {
     const cdp = await context.newCDPSession(page);
     await page.goto(origin + '/');
     await listReady(page);
-    const message = () => page.evaluate(() => {
-        const m = document.getElementById('recordsMessage');
-        return m.hidden ? '' : m.textContent;
-    });
-    check('storage that throws shows one message', /does not let the page keep your records/.test(await message()),
-          await message());
+    check('storage that throws shows one message', /does not let the page keep your records/.test(await message(page)),
+          await message(page));
     check('with storage throwing, level 0 is still finished by a drag', await finishByDrag(cdp, page, 'level 0'));
     check('and its best shows for this visit', await waitFor(page, 'level 0\'s best',
           best => new RegExp(best).test(document.querySelector('#shippedRecords button').textContent), BEST.source));
@@ -260,6 +325,211 @@ async function storageThrows(browser, server, origin) {
           () => Module._rollawayLevelNumber() === 1, null, 5000));
     check('no error on the page with storage throwing', errors.length === 0, errors.join(' | '));
     await context.close();
+}
+
+// ------------------------------------------------------------ under the held clock
+
+// A page under the held clock (no pass run yet), with storage filled with
+// entries when given (after a first load, which stores nothing).
+async function heldPage(context, origin, { entries, keepRecords = true } = {}) {
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('console', m => { if (m.type() === 'error') page.errors.push(m.text()); });
+    page.on('pageerror', error => page.errors.push(error.message));
+    await page.addInitScript(keep => { window.Module = keep ? { heldClock: true } : { heldClock: true, keepRecords: false }; },
+                             keepRecords);
+    const ready = () => mustWaitFor(page, 'the page under the held clock', keep => window.Module && Module.calledRun &&
+        document.getElementById('levels').hasAttribute('data-ready') &&
+        (!keep || document.getElementById('records').hasAttribute('data-ready')), keepRecords, 30000);
+    await page.goto(origin + '/');
+    await ready();
+    if (entries) {
+        await refill(page, entries);
+        await ready();
+    }
+    return page;
+}
+
+// Level 0 played by its script from time 0, as tools/snapshot plays it; the
+// page's frames 1000 and 1010 ms into its results (the first with the line
+// under them).
+async function finishByScript(page) {
+    const moves = readScript(solution);
+    await page.evaluate(() => Module._rollawayStartShippedLevel(0));
+    let state = { playStart: null, held: 0 };
+    let t = 0;
+    for (; t < 60000 && (await page.evaluate(() => Module._rollawayPhase())) !== PHASE.FINISHED; t += 500)
+        state = await runScripted(page, t, t + 490, moves, state);
+    const start = await page.evaluate(() => Module._rollawayPhaseStart());
+    state = await runScripted(page, t, start + 1000, moves, state);
+    const before = await canvasPixels(page);
+    await runScripted(page, start + 1010, start + 1010, moves, state);
+    return { before, after: await canvasPixels(page) };
+}
+
+// The desktop's frames of the same finish, with the records text given
+// (null: without records), as BMP files.
+function desktopFrames(name, text) {
+    const frames = {};
+    let records = [];
+    if (text !== null) {
+        const file = path.join(outDir, `${name}.records`);
+        fs.writeFileSync(file, text, 'latin1');
+        records = ['--records', file];
+    }
+    for (const ms of [1000, 1010]) {
+        const file = path.join(outDir, `desktop-${name}-${ms}.bmp`);
+        execFileSync(snapshot, ['--data', dataDir, 'frame', '0', 'finished', String(ms), file, '--script', solution,
+                                ...records]);
+        frames[ms] = readBmp(file);
+    }
+    return frames;
+}
+
+// The page's results frames against the desktop's drawn with the records
+// text the page held before the finish; the line must show in the second.
+function sameResults(what, page, desktop, plain) {
+    const differ = [countDifferences(page.before, desktop[1000]), countDifferences(page.after, desktop[1010])];
+    const lineDrawn = countDifferences(page.after, plain[1010]) > 0 && countDifferences(page.before, plain[1000]) === 0;
+    check(`${what}: the results frames 1000 and 1010 ms in are the desktop's byte for byte, the line first in the second`,
+          differ[0] === 0 && differ[1] === 0 && lineDrawn, `${differ.join(' and ')} pixels differ, line drawn: ${lineDrawn}`);
+}
+
+// What an older page stored: one entry per level, [best ms, best score,
+// finishes, when the best was set, title] with the title a character a
+// byte, and the furthest shipped level.
+const olderEntries = zeroBest => ({
+    ['rollaway-level-' + KEY0]: JSON.stringify([...zeroBest, 'First roll']),
+    ['rollaway-level-' + KEY1]: JSON.stringify([1500, 7, 1, 1700000001, 'Second']),
+    ['rollaway-level-' + OWN_KEY]: JSON.stringify([2000, 3, 1, 1700000002, 'Mine\u00e9\u0001\\']),
+    'rollaway-furthest': '1',
+});
+// The same as the game's records text, lines by key.
+const olderAsText = zeroBest => HEADER + 'furthest 1\n' + [
+    levelLine(KEY0, ...zeroBest, 'First roll'), levelLine(KEY1, 1500, 7, 1, 1700000001, 'Second'),
+    levelLine(OWN_KEY, 2000, 3, 1, 1700000002, 'Mine\\xe9\\x01\\x5c')].sort().join('');
+
+async function resultsLineAsOnDesktop(browser, server, origin) {
+    const plain = desktopFrames('plain', null);
+    const cases = [
+        { name: 'a first finish', text: HEADER, line: 'New best!' },
+        { name: 'a finish slower than the best kept', entries: { [TEXT]: HEADER + levelLine(KEY0, 1000, 5, 2, 1000, 'First roll') },
+          text: HEADER + levelLine(KEY0, 1000, 5, 2, 1000, 'First roll'), line: 'Best:1.00s' },
+        { name: 'a finish over the slower best an older page kept', older: [999000, 5, 2, 1700000000], line: 'New best!' },
+        { name: 'a finish over the faster best an older page kept', older: [1, 1, 3, 1000], line: 'Best:0.00s' },
+    ];
+    for (const c of cases) {
+        const context = await browser.newContext();
+        await blockOthers(context, server);
+        const page = await heldPage(context, origin, { entries: c.older ? olderEntries(c.older) : c.entries });
+        const text = c.older ? olderAsText(c.older) : c.text;
+        if (c.older) {
+            // Read once: stored as the game's text, the older entries gone.
+            const kept = await page.evaluate(() => Object.keys(localStorage).sort());
+            check(`${c.name}: the older page's entries are stored as the game's records text, then removed`,
+                  (await storedText(page)) === text && kept.join() === TEXT, JSON.stringify({ kept, text: await storedText(page) }));
+            const rows = await listed(page);
+            const own = await ownListed(page);
+            check(`${c.name}: the list shows what the older page kept, levels to 2 to choose, and starts at level 2`,
+                  rows[0].text === `0. First roll${(c.older[0] / 1000).toFixed(2)}s \u00b7 ${c.older[1]}` &&
+                  rows[1].text.endsWith('1.50s \u00b7 7') &&
+                  rows[2].enabled && !rows[3].enabled && own.length === 1 &&
+                  own[0] === 'Mine\u00e9\u0001\\2.00s \u00b7 3' && (await level(page)) === 2,
+                  JSON.stringify({ rows: rows.slice(0, 4).map(r => [r.text, r.enabled]), own, level: await level(page) }));
+        }
+        const frames = await finishByScript(page);
+        sameResults(`${c.name} ("${c.line}")`, frames, desktopFrames(c.name.replace(/\W+/g, '-'), text), plain);
+        const after = await storedRecords(page);
+        const before = readText(text).levels[KEY0];
+        check(`${c.name}: the finish is stored, one more`, after.levels[KEY0] &&
+              after.levels[KEY0].finishes === (before ? before.finishes + 1 : 1), JSON.stringify(after.levels[KEY0]));
+        check(`${c.name}: no error on the page`, page.errors.length === 0, page.errors.join(' | '));
+        if (c.older) {
+            // A tab of the older page still open writes an entry afresh: it
+            // is counted in at the next load, once.
+            await page.evaluate(name => localStorage.setItem(name, JSON.stringify([1200, 9, 1, 1700000003, 'Second'])),
+                                'rollaway-level-' + KEY1);
+            await page.reload();
+            await listReady(page);
+            await page.reload();
+            await listReady(page);
+            const one = (await storedRecords(page)).levels[KEY1];
+            check(`${c.name}: an entry the older page writes later is counted in once`,
+                  one && one.finishes === 2 && one.ms === 1200 && one.score === 9 &&
+                  (await page.evaluate(() => Object.keys(localStorage).filter(k => /^rollaway-(level-|furthest)/.test(k))))
+                      .length === 0, JSON.stringify(one));
+        }
+        await context.close();
+    }
+}
+
+// Two tabs of the page, both open before either finishes: the second's
+// finish is counted over the first's, and its line knows the first's time.
+async function twoTabsKeepBoth(browser, server, origin) {
+    const context = await browser.newContext();
+    await blockOthers(context, server);
+    const first = await heldPage(context, origin);
+    const second = await heldPage(context, origin);
+    await finishByScript(first);
+    const between = await storedText(first);
+    const frames = await finishByScript(second);
+    const after = (await storedRecords(second)).levels[KEY0];
+    const kept = readText(between).levels[KEY0];
+    check('two tabs: the second tab\'s finish is counted over the first\'s, and both are kept',
+          kept && kept.finishes === 1 && after && after.finishes === 2, JSON.stringify({ between, after }));
+    sameResults(`two tabs: the second tab's results line ("Best:" the first's time)`, frames,
+                desktopFrames('second-tab', between), desktopFrames('plain', null));
+    check('two tabs: no error on either page', first.errors.length + second.errors.length === 0,
+          [...first.errors, ...second.errors].join(' | '));
+    await context.close();
+}
+
+// Module.keepRecords = false: no line, nothing stored, no list.
+async function keepNone(browser, server, origin) {
+    const context = await browser.newContext();
+    await blockOthers(context, server);
+    const page = await heldPage(context, origin, { keepRecords: false });
+    const frames = await finishByScript(page);
+    const plain = desktopFrames('plain', null);
+    const differ = countDifferences(frames.after, plain[1010]);
+    const seen = await page.evaluate(() => ({
+        names: Object.keys(localStorage).filter(k => /^rollaway-(records|level-|furthest)/.test(k)),
+        hidden: document.getElementById('records').hidden }));
+    check('with Module.keepRecords = false the results show no line, no record is stored and no list shows',
+          differ === 0 && seen.names.length === 0 && seen.hidden, JSON.stringify({ differ, ...seen }));
+    await context.close();
+}
+
+// Replays are watched, not played: the level's kept best ("Watch best")
+// and a "#run=" link, each to its results, leave the records as they were.
+async function replaysKeepNone(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await page.goto(origin + '/');
+    await listReady(page);
+    await finishByDrag(cdp, page, 'level 0 to watch');
+    await mustWaitFor(page, '"Share this run"', () => !document.getElementById('shareRun').hidden);
+    await page.click('#shareRun');
+    await mustWaitFor(page, 'the run\'s link', () => !document.getElementById('runLink').hidden);
+    const link = await page.inputValue('#runLink');
+    const before = await storedText(page);
+    await page.evaluate(key => window.rollawayWatchBest(key), KEY0);
+    const watched = await waitFor(page, 'the best run to show how it ended', () => Module._rollawayReplayState() === 2,
+                                  null, 20000);
+    check('"Watch best" played to its results leaves the records as they were', watched && (await storedText(page)) === before &&
+          readText(before).levels[KEY0].finishes === 1, await storedText(page));
+    await context.close();
+
+    const fresh = await phone(browser, server);
+    const linked = await fresh.newPage();
+    await linked.goto(link);
+    await listReady(linked);
+    const ended = await waitFor(linked, 'the linked run to show how it ended', () => Module._rollawayReplayState() === 2,
+                                null, 20000);
+    check('a "#run=" link watched to its results stores no record', ended && (await storedText(linked)) === null &&
+          (await listed(linked))[0].text.endsWith('\u2013'), String(await storedText(linked)));
+    await fresh.close();
 }
 
 (async () => {
@@ -274,6 +544,10 @@ async function storageThrows(browser, server, origin) {
         await storageThrows(browser, server, origin);
         await finishOverKeptBest(browser, server, origin);
         await eachLevelItsOwnScore(browser, server, origin);
+        await resultsLineAsOnDesktop(browser, server, origin);
+        await twoTabsKeepBoth(browser, server, origin);
+        await keepNone(browser, server, origin);
+        await replaysKeepNone(browser, server, origin);
     } catch (error) {
         check('the records test ran to its end', false, error.stack);
     } finally {

@@ -37,8 +37,11 @@ async function openLevel(context, origin, bytes, heldClock = true) {
     const errors = [];
     page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
     page.on('pageerror', error => errors.push(error.message));
-    if (heldClock)
-        await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    // No records: the results show no line under them, as the desktop's
+    // frames here are drawn (the records and their line have a test of
+    // their own, records.test.cjs).
+    await page.addInitScript(held => { window.Module = held ? { heldClock: true, keepRecords: false } : { keepRecords: false }; },
+                             heldClock);
     await page.goto(origin + '/' + linkOf(bytes));
     await page.waitForFunction(() => window.Module && Module.calledRun &&
                                document.getElementById('levels').hasAttribute('data-ready'), null, { timeout: 20000 });
@@ -113,4 +116,4 @@ async function replayLevel(context, origin, { snapshot, dataDir, solutions, outD
     return { count, differing, errors };
 }
 
-module.exports = { linkOf, readScript, openLevel, replayLevel };
+module.exports = { linkOf, readScript, openLevel, runScripted, replayLevel };
