@@ -328,6 +328,17 @@ bool hasStartCell(const LevelFile& level)
     return false;
 }
 
+Coin coinOnCell(int column, int row)
+{
+    Coin coin;
+    coin.x = static_cast<float>(column * CELL_SIZE + CELL_SIZE / 2);
+    coin.y = static_cast<float>(row * CELL_SIZE + CELL_SIZE / 2);
+    coin.color = 0xFFFF00;
+    coin.radius = 8;
+    coin.taken = 0;
+    return coin;
+}
+
 void installLevel(LevelFile& level)
 {
     game.rollDistance = 0;
@@ -401,12 +412,7 @@ void installLevel(LevelFile& level)
     for (int i = 0; i < cells; ++i) {
         if (!(cellRoles(tiles[i]) & ROLE_COIN))
             continue;
-        Coin& coin = game.coins[game.coinCount++];
-        coin.x = static_cast<float>(i % w * CELL_SIZE + CELL_SIZE / 2);
-        coin.y = static_cast<float>(i / w * CELL_SIZE + CELL_SIZE / 2);
-        coin.color = 0xFFFF00;
-        coin.radius = 8;
-        coin.taken = 0;
+        game.coins[game.coinCount++] = coinOnCell(i % w, i / w);
     }
 
     if (game.ballDots && game.ballDotsRest)

@@ -62,6 +62,10 @@ void freeLevel(LevelFile& level);
 // Whether the board has a start cell; without one the ball would start off it.
 bool hasStartCell(const LevelFile& level);
 
+// The coin a coin cell at (column, row) holds when its level is put into
+// play: the page's level editor draws it as the game does.
+Coin coinOnCell(int column, int row);
+
 // Puts a level into play: replaces the grids, coins and title with the new
 // ones (taking ownership of the level's arrays), builds the wall mask and
 // coin list, puts the ball on the start cell and restarts the clocks.
