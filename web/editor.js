@@ -1,7 +1,8 @@
-// The level editor: paint a board with the game's own cell images, check it
-// with levelcheck after each change, play it, share it, keep it. Fetched by
-// levels.js when "Make a level" is first chosen. The file it makes is the
-// one level makers write by hand: board lines, then @time@title@.
+// The level editor: open a level file as the game reads it, paint a board
+// with the game's own cell images, check it with levelcheck after each
+// change, play it, share it, keep it. Fetched by levels.js when "Make a
+// level" is first chosen. The file it makes is the one level makers write by
+// hand: board lines, then @time@title@.
 (function () {
   'use strict';
   var settings = window.Module;
@@ -67,72 +68,38 @@
     return bytes;
   }
 
-  // A field as the game reads it: up to the next '@' or the end, 79 bytes.
-  function field(bytes, from) {
-    var to = from;
-    while (to < bytes.length && bytes[to] !== 64)
-      ++to;
-    var text = '';
-    for (var i = from; i < to && i < from + FIELD_MAX; ++i)
-      text += String.fromCharCode(bytes[i]);
-    return { text: text, next: to + 1 };
-  }
-
-  // A level file read by the game's rules (width from the first line, height
-  // from the row ends up to the '@', cells from every byte above the blank,
-  // then the two fields); null when it has no board. Bytes that are not cell
-  // characters play as floor and become floor; what the fields cannot hold
-  // here (line ends, '@') is left out. notes gets what changed.
-  function parseLevel(bytes, name, notes) {
-    var n = bytes.length, i = 0;
-    while (i < n && bytes[i] !== 10 && bytes[i] !== 13)
-      ++i;
-    var w = i;
-    if (w === 0 || i >= n)
-      return null;
-    var rowEnd = bytes[i], h = 1, last = rowEnd, p = i + 1;
-    while (p < n && last !== 64) {
-      last = bytes[p++];
-      if (last === rowEnd)
-        ++h;
-    }
-    if (w * h > MAX_CELLS)
-      return null;
-    var out = { w: w, h: h, cells: new Uint8Array(w * h), title: name, time: '10' };
-    out.cells.fill(FLOOR);
-    var index = 0, odd = 0;
-    for (p = 0; index < w * h && p < n; ++p) {
-      var b = bytes[p];
-      if (b <= 32)
-        continue;
-      if (KIND[b])
-        out.cells[index] = b;
-      else
-        ++odd;
-      ++index;
-    }
-    if (odd)
-      notes.push(odd + ' cell' + (odd === 1 ? '' : 's') + ' of other characters, which play as floor, are floor now');
-    while (p < n && bytes[p] !== 64)
-      ++p;
-    if (p < n) {
-      var time = field(bytes, p + 1);
-      var title = field(bytes, time.next);
-      out.time = time.text;
-      out.title = title.text;
-    }
-    var time0 = out.time, title0 = out.title;
-    out.time = cleanTime(out.time);
-    out.title = cleanTitle(out.title);
-    if (out.time !== time0 || out.title !== title0)
+  // A level file read by the game's own reader (rollawayReadEditorLevel,
+  // browser_editor.cpp), name titling a file without sections: the board,
+  // time limit and title the game plays, or { error: the game's reason }.
+  // The editor keeps one start and the fields as it can show them; notes
+  // gets what that and the reader changed.
+  function readLevel(bytes, name, notes) {
+    var named = new TextEncoder().encode(name + '\0');
+    var at = settings._malloc(bytes.length + named.length);
+    settings.HEAPU8.set(bytes, at);
+    settings.HEAPU8.set(named, at + bytes.length);
+    var told = settings._rollawayReadEditorLevel(at, bytes.length, at + bytes.length) >> 2;
+    settings._free(at);
+    // The words of EditorLevel, in its order.
+    var word = settings.HEAP32.slice(told, told + 10);
+    var heap = settings.HEAPU8;
+    var text = function (p) { return String.fromCharCode.apply(null, heap.subarray(p, heap.indexOf(0, p))); };
+    if (!word[0])
+      return { error: text(word[9]) };
+    var out = { w: word[0], h: word[1], cells: heap.slice(word[3], word[3] + word[0] * word[1]),
+                time: String(word[2]), title: text(word[4]) };
+    if (word[5])
+      notes.push(word[5] + ' cell' + (word[5] === 1 ? '' : 's') + ' of other characters, which play as floor, are floor now');
+    var title = cleanTitle(out.title);
+    if (word[7] || title !== out.title)
       notes.push('the time limit or title held what the fields here cannot, and reads ' +
-                 JSON.stringify(out.time) + ', ' + JSON.stringify(out.title));
-    var starts = 0;
-    for (i = out.cells.length - 1; i >= 0; --i)
-      if (out.cells[i] === START && starts++ > 0)
+                 JSON.stringify(out.time) + ', ' + JSON.stringify(title));
+    out.title = title;
+    for (var i = 0; word[6] > 1 && i < out.cells.length; ++i)
+      if (out.cells[i] === START && i !== word[8])
         out.cells[i] = FLOOR;
-    if (starts > 1)
-      notes.push('the ball starts on the last of its ' + starts + ' start cells; the others are floor now');
+    if (word[6] > 1)
+      notes.push('the ball starts on the last of its ' + word[6] + ' start cells; the others are floor now');
     return out;
   }
 
@@ -961,9 +928,9 @@
 
   function openBytes(bytes, name) {
     var notes = [];
-    var read = parseLevel(bytes, name, notes);
-    if (!read) {
-      note(name + ' has no board the game can read (an empty first line, or more than 4194304 cells).');
+    var read = readLevel(bytes, name, notes);
+    if (read.error) {
+      note(name + ' has no board the game can read: ' + read.error + '.');
       return;
     }
     replaceLevel(read);
