@@ -1,5 +1,5 @@
 // The level editor: open a level file as the game reads it, paint a board
-// with the game's own cell images, check it with levelcheck after each
+// with its cells as the game draws them, check it with levelcheck after each
 // change, play it, share it, keep it. Fetched by levels.js when "Make a
 // level" is first chosen. The file it makes is the one level makers write by
 // hand: board lines, then @time@title@.
@@ -386,59 +386,40 @@
   var images = {};   // cell character code -> 32x32 canvas
   var dpr = 1;
 
+  // Each cell as the game draws it on the board, coins and all, by the
+  // game's own painting (rollawayDrawCells, browser_editor.cpp: ten cells to
+  // a row of its frame). A hole, where the game shows what lies under the
+  // board, shows the dark and a faint edge.
   function tileImages() {
-    var sheet = settings._rollawayTileSheet();
-    var height = settings._rollawayTileSheetHeight();
-    var pitch = settings._rollawayTileSheetPitch();
-    CELLS.forEach(function (kind) {
+    var frame = settings._rollawayDrawCells();
+    var heap = settings.HEAPU8;
+    CELLS.forEach(function (kind, k) {
       var canvas = document.createElement('canvas');
       canvas.width = canvas.height = CELL;
       var g = canvas.getContext('2d');
-      var image = g.createImageData(CELL, CELL);
-      if (kind.tile < 0 || !sheet || height < (kind.tile + 1) * CELL) {
-        // A hole shows what lies under the board: the dark, a faint edge.
+      if (kind.tile < 0) {
         g.fillStyle = '#06060a';
         g.fillRect(0, 0, CELL, CELL);
         g.strokeStyle = '#262632';
         g.strokeRect(0.5, 0.5, CELL - 1, CELL - 1);
-        images[kind.ch.charCodeAt(0)] = canvas;
-        return;
       }
-      var heap = settings.HEAPU8;
+      var image = g.getImageData(0, 0, CELL, CELL);
       for (var y = 0; y < CELL; ++y)
         for (var x = 0; x < CELL; ++x) {
-          var from = sheet + (kind.tile * CELL + y) * pitch + x * 4;
+          var from = frame + (((k / 10 | 0) * CELL + y) * 320 + k % 10 * CELL + x) * 4;
           var to = (y * CELL + x) * 4;
-          // Words 0x00RRGGBB, little-endian: B, G, R, 0.
-          image.data[to] = heap[from + 2];
-          image.data[to + 1] = heap[from + 1];
-          image.data[to + 2] = heap[from];
-          image.data[to + 3] = 255;
+          // Words 0x00RRGGBB, little-endian: B, G, R, 0; a top byte set
+          // is a pixel not drawn on.
+          if (!heap[from + 3]) {
+            image.data[to] = heap[from + 2];
+            image.data[to + 1] = heap[from + 1];
+            image.data[to + 2] = heap[from];
+            image.data[to + 3] = 255;
+          }
         }
-      if (kind.coin) {
-        // The coin as the game draws it: a black disc 2 pixels right and
-        // down, then the yellow one, radius 8, on the cell's centre.
-        disc(image.data, 18, 18, 8, [0, 0, 0]);
-        disc(image.data, 16, 16, 8, [255, 255, 0]);
-      }
       g.putImageData(image, 0, 0);
       images[kind.ch.charCodeAt(0)] = canvas;
     });
-  }
-
-  // The game's filled circle: rows cy-r+1 .. cy+r-1, each from cx-h to
-  // cx+h-1 with h the whole part of the half-chord.
-  function disc(data, cx, cy, r, rgb) {
-    for (var y = cy - r + 1; y <= cy + r - 1; ++y) {
-      var rest = r - (y - cy + r);
-      var h = Math.floor(Math.sqrt(r * r - rest * rest));
-      for (var x = cx - h; x < cx + h; ++x) {
-        var q = (y * CELL + x) * 4;
-        data[q] = rgb[0];
-        data[q + 1] = rgb[1];
-        data[q + 2] = rgb[2];
-      }
-    }
   }
 
   // The canvas as laid out, in CSS pixels, fractions and all.

@@ -1,6 +1,7 @@
-// The page's level editor reads a level file with the game's own reader, so
-// that what a level maker sees in the editor is what the game plays. What
-// it paints and writes back is its own (web/editor.js).
+// The page's level editor reads a level file with the game's own reader and
+// shows each kind of cell as the game draws it, so that what a level maker
+// sees in the editor is what the game plays. What it paints and writes back
+// is its own (web/editor.js).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "../game/game.h"
 #include "../level/level.h"
 #include "../level/levelfile.h"
+#include "../render/frame.h"
+#include "../render/pixels.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ EditorLevel told;
 std::string refused;
 std::vector<unsigned char> cells;
 char title[MAX_FIELD_BYTES + 1];
+// Where rollawayDrawCells draws.
+Uint32* frame = nullptr;
 
 // The character of each cell code, from the cell table.
 struct CellCharacters {
@@ -56,6 +61,10 @@ bool timeAsWritten(const LevelFileView& view)
     const int length = std::snprintf(number, sizeof number, "%d", view.level().timeLimit);
     return field.to - field.from == length && std::memcmp(view.bytes().data() + field.from, number, length) == 0;
 }
+
+const int KINDS = sizeof CELL_KINDS / sizeof CELL_KINDS[0];
+const int ACROSS = FRAME_W / CELL_SIZE;
+static_assert(KINDS <= ACROSS * (FRAME_H / CELL_SIZE), "every cell kind has its place in one frame");
 
 } // namespace
 
@@ -99,6 +108,36 @@ EMSCRIPTEN_KEEPALIVE const EditorLevel* rollawayReadEditorLevel(const unsigned c
     told.fieldsChanged = level.fieldCut || !timeAsWritten(view);
     told.startCell = static_cast<int>(view.startCell());
     return &told;
+}
+
+// Every row of the cell table drawn as the game draws that cell on the board
+// (its tile, then its coin), in a frame of the game's size and format beside
+// its own: row k of the table at column k % 10, row k / 10, each 32 pixels
+// square. A word with bits 24-31 set (no painting writes one) was not drawn
+// on: a hole's background is the tunnel's.
+EMSCRIPTEN_KEEPALIVE const Uint32* rollawayDrawCells()
+{
+    if (!frame)
+        frame = new Uint32[FRAME_W * FRAME_H];
+    for (int i = 0; i < FRAME_W * FRAME_H; ++i)
+        frame[i] = 0xFF000000u;
+    SDL_Surface scratch = SDL_Surface();
+    scratch.w = FRAME_W;
+    scratch.h = FRAME_H;
+    scratch.pitch = FRAME_W * 4;
+    scratch.pixels = frame;
+    SDL_Surface* const screen = game.screen;
+    game.screen = &scratch;
+    for (int k = 0; k < KINDS; ++k) {
+        const CellKind& kind = CELL_KINDS[k];
+        const int x = k % ACROSS * CELL_SIZE, y = k / ACROSS * CELL_SIZE;
+        if (kind.image >= 0 && game.tileSheet)
+            drawTile(x, y, kind.image);
+        if (kind.coin)
+            drawCoin(coinOnCell(0, 0), static_cast<float>(x), static_cast<float>(y));
+    }
+    game.screen = screen;
+    return frame;
 }
 
 } // extern "C"

@@ -587,6 +587,35 @@ async function readsAsTheGame(page) {
     check('each file opened was one step, undone after', await fileText(page) === board);
 }
 
+// Each cell as the game draws it on the board: the palette's pictures are,
+// pixel for pixel, the cells of a frame the desktop drew of a board of every
+// kind, coins and all (where a hole shows the tunnel, the editor shows its
+// own dark). The kinds lie in rows of five above the start the ball rests on.
+async function cellsAsTheGameDraws(page) {
+    const kinds = cellTable().filter(row => row.tile >= 0);
+    const rows = Math.ceil(kinds.length / 5);
+    const level = kinds.map(k => k.ch).join('').padEnd(rows * 5, '_').replace(/.{5}/g, '$&\n') + 'S____\n@30@k@\n';
+    const frame = desktopFrame('kinds', level);
+    const pictures = await page.evaluate(chs => chs.map(ch => {
+        const canvas = document.querySelector(`.ed-palette button[data-ch="${ch.charCodeAt(0)}"] canvas`);
+        return Array.from(canvas.getContext('2d').getImageData(0, 0, 32, 32).data);
+    }), kinds.map(k => k.ch));
+    // The camera centres the start cell's middle at (160, 120).
+    const top = 120 - (rows * 32 + 16);
+    kinds.forEach((kind, i) => {
+        let differing = 0;
+        for (let y = 0; y < 32; ++y)
+            for (let x = 0; x < 32; ++x) {
+                const p = ((top + (i / 5 | 0) * 32 + y) * 320 + 144 + i % 5 * 32 + x) * 3, q = (y * 32 + x) * 4;
+                if (frame.rgb[p] !== pictures[i][q] || frame.rgb[p + 1] !== pictures[i][q + 1] ||
+                    frame.rgb[p + 2] !== pictures[i][q + 2] || pictures[i][q + 3] !== 255)
+                    ++differing;
+            }
+        check(`the palette's ${kind.name} is the cell the desktop draws${kind.coin ? ', its coin too' : ''}`,
+              top >= 0 && differing === 0, `${differing} of 1024 pixels differ`);
+    });
+}
+
 // The board as drawn, on the page: the edges of what is painted over the
 // background in the canvas's bitmap, carried onto its on-screen rectangle
 // as the browser stretches it. Nothing of the editor's own mapping.
@@ -787,6 +816,7 @@ async function checkLayout(page, width, height) {
         check('"Make a level" fetches the editor and opens it over the game',
               asked.includes('/editor.js') && asked.includes('/editor.css') && await shown(page));
         await paletteIsTheTable(page);
+        await cellsAsTheGameDraws(page);
         await paintLevel(page, finger);
         await messageShowsCell(page, finger);
         await playAndEdit(page, finger);
