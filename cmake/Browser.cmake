@@ -64,8 +64,9 @@ function(rollaway_browser_page target tools)
     # The images are decoded by stb_image, which the SDL layer calls by name.
     -sSTB_IMAGE=1
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free"
-    # Only the page calls the levels it hands over (browser_levels.cpp).
-    "SHELL:-Wl,--undefined=rollawayPlayLevel")
+    # Only the page calls the levels it hands over (browser_levels.cpp) and
+    # the level editor's reading and cells (browser_editor.cpp).
+    "SHELL:-Wl,--undefined=rollawayPlayLevel" "SHELL:-Wl,--undefined=rollawayReadEditorLevel")
 
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
     ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.webmanifest ${CMAKE_SOURCE_DIR}/web/*.png

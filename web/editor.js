@@ -1,7 +1,8 @@
-// The level editor: paint a board with the game's own cell images, check it
-// with levelcheck after each change, play it, share it, keep it. Fetched by
-// levels.js when "Make a level" is first chosen. The file it makes is the
-// one level makers write by hand: board lines, then @time@title@.
+// The level editor: open a level file as the game reads it, paint a board
+// with its cells as the game draws them, check it with levelcheck after each
+// change, play it, share it, keep it. Fetched by levels.js when "Make a
+// level" is first chosen. The file it makes is the one level makers write by
+// hand: board lines, then @time@title@.
 (function () {
   'use strict';
   var settings = window.Module;
@@ -67,72 +68,38 @@
     return bytes;
   }
 
-  // A field as the game reads it: up to the next '@' or the end, 79 bytes.
-  function field(bytes, from) {
-    var to = from;
-    while (to < bytes.length && bytes[to] !== 64)
-      ++to;
-    var text = '';
-    for (var i = from; i < to && i < from + FIELD_MAX; ++i)
-      text += String.fromCharCode(bytes[i]);
-    return { text: text, next: to + 1 };
-  }
-
-  // A level file read by the game's rules (width from the first line, height
-  // from the row ends up to the '@', cells from every byte above the blank,
-  // then the two fields); null when it has no board. Bytes that are not cell
-  // characters play as floor and become floor; what the fields cannot hold
-  // here (line ends, '@') is left out. notes gets what changed.
-  function parseLevel(bytes, name, notes) {
-    var n = bytes.length, i = 0;
-    while (i < n && bytes[i] !== 10 && bytes[i] !== 13)
-      ++i;
-    var w = i;
-    if (w === 0 || i >= n)
-      return null;
-    var rowEnd = bytes[i], h = 1, last = rowEnd, p = i + 1;
-    while (p < n && last !== 64) {
-      last = bytes[p++];
-      if (last === rowEnd)
-        ++h;
-    }
-    if (w * h > MAX_CELLS)
-      return null;
-    var out = { w: w, h: h, cells: new Uint8Array(w * h), title: name, time: '10' };
-    out.cells.fill(FLOOR);
-    var index = 0, odd = 0;
-    for (p = 0; index < w * h && p < n; ++p) {
-      var b = bytes[p];
-      if (b <= 32)
-        continue;
-      if (KIND[b])
-        out.cells[index] = b;
-      else
-        ++odd;
-      ++index;
-    }
-    if (odd)
-      notes.push(odd + ' cell' + (odd === 1 ? '' : 's') + ' of other characters, which play as floor, are floor now');
-    while (p < n && bytes[p] !== 64)
-      ++p;
-    if (p < n) {
-      var time = field(bytes, p + 1);
-      var title = field(bytes, time.next);
-      out.time = time.text;
-      out.title = title.text;
-    }
-    var time0 = out.time, title0 = out.title;
-    out.time = cleanTime(out.time);
-    out.title = cleanTitle(out.title);
-    if (out.time !== time0 || out.title !== title0)
+  // A level file read by the game's own reader (rollawayReadEditorLevel,
+  // browser_editor.cpp), name titling a file without sections: the board,
+  // time limit and title the game plays, or { error: the game's reason }.
+  // The editor keeps one start and the fields as it can show them; notes
+  // gets what that and the reader changed.
+  function readLevel(bytes, name, notes) {
+    var named = new TextEncoder().encode(name + '\0');
+    var at = settings._malloc(bytes.length + named.length);
+    settings.HEAPU8.set(bytes, at);
+    settings.HEAPU8.set(named, at + bytes.length);
+    var told = settings._rollawayReadEditorLevel(at, bytes.length, at + bytes.length) >> 2;
+    settings._free(at);
+    // The words of EditorLevel, in its order.
+    var word = settings.HEAP32.slice(told, told + 10);
+    var heap = settings.HEAPU8;
+    var text = function (p) { return String.fromCharCode.apply(null, heap.subarray(p, heap.indexOf(0, p))); };
+    if (!word[0])
+      return { error: text(word[9]) };
+    var out = { w: word[0], h: word[1], cells: heap.slice(word[3], word[3] + word[0] * word[1]),
+                time: String(word[2]), title: text(word[4]) };
+    if (word[5])
+      notes.push(word[5] + ' cell' + (word[5] === 1 ? '' : 's') + ' of other characters, which play as floor, are floor now');
+    var title = cleanTitle(out.title);
+    if (word[7] || title !== out.title)
       notes.push('the time limit or title held what the fields here cannot, and reads ' +
-                 JSON.stringify(out.time) + ', ' + JSON.stringify(out.title));
-    var starts = 0;
-    for (i = out.cells.length - 1; i >= 0; --i)
-      if (out.cells[i] === START && starts++ > 0)
+                 JSON.stringify(out.time) + ', ' + JSON.stringify(title));
+    out.title = title;
+    for (var i = 0; word[6] > 1 && i < out.cells.length; ++i)
+      if (out.cells[i] === START && i !== word[8])
         out.cells[i] = FLOOR;
-    if (starts > 1)
-      notes.push('the ball starts on the last of its ' + starts + ' start cells; the others are floor now');
+    if (word[6] > 1)
+      notes.push('the ball starts on the last of its ' + word[6] + ' start cells; the others are floor now');
     return out;
   }
 
@@ -419,59 +386,40 @@
   var images = {};   // cell character code -> 32x32 canvas
   var dpr = 1;
 
+  // Each cell as the game draws it on the board, coins and all, by the
+  // game's own painting (rollawayDrawCells, browser_editor.cpp: ten cells to
+  // a row of its frame). A hole, where the game shows what lies under the
+  // board, shows the dark and a faint edge.
   function tileImages() {
-    var sheet = settings._rollawayTileSheet();
-    var height = settings._rollawayTileSheetHeight();
-    var pitch = settings._rollawayTileSheetPitch();
-    CELLS.forEach(function (kind) {
+    var frame = settings._rollawayDrawCells();
+    var heap = settings.HEAPU8;
+    CELLS.forEach(function (kind, k) {
       var canvas = document.createElement('canvas');
       canvas.width = canvas.height = CELL;
       var g = canvas.getContext('2d');
-      var image = g.createImageData(CELL, CELL);
-      if (kind.tile < 0 || !sheet || height < (kind.tile + 1) * CELL) {
-        // A hole shows what lies under the board: the dark, a faint edge.
+      if (kind.tile < 0) {
         g.fillStyle = '#06060a';
         g.fillRect(0, 0, CELL, CELL);
         g.strokeStyle = '#262632';
         g.strokeRect(0.5, 0.5, CELL - 1, CELL - 1);
-        images[kind.ch.charCodeAt(0)] = canvas;
-        return;
       }
-      var heap = settings.HEAPU8;
+      var image = g.getImageData(0, 0, CELL, CELL);
       for (var y = 0; y < CELL; ++y)
         for (var x = 0; x < CELL; ++x) {
-          var from = sheet + (kind.tile * CELL + y) * pitch + x * 4;
+          var from = frame + (((k / 10 | 0) * CELL + y) * 320 + k % 10 * CELL + x) * 4;
           var to = (y * CELL + x) * 4;
-          // Words 0x00RRGGBB, little-endian: B, G, R, 0.
-          image.data[to] = heap[from + 2];
-          image.data[to + 1] = heap[from + 1];
-          image.data[to + 2] = heap[from];
-          image.data[to + 3] = 255;
+          // Words 0x00RRGGBB, little-endian: B, G, R, 0; a top byte set
+          // is a pixel not drawn on.
+          if (!heap[from + 3]) {
+            image.data[to] = heap[from + 2];
+            image.data[to + 1] = heap[from + 1];
+            image.data[to + 2] = heap[from];
+            image.data[to + 3] = 255;
+          }
         }
-      if (kind.coin) {
-        // The coin as the game draws it: a black disc 2 pixels right and
-        // down, then the yellow one, radius 8, on the cell's centre.
-        disc(image.data, 18, 18, 8, [0, 0, 0]);
-        disc(image.data, 16, 16, 8, [255, 255, 0]);
-      }
       g.putImageData(image, 0, 0);
       images[kind.ch.charCodeAt(0)] = canvas;
     });
-  }
-
-  // The game's filled circle: rows cy-r+1 .. cy+r-1, each from cx-h to
-  // cx+h-1 with h the whole part of the half-chord.
-  function disc(data, cx, cy, r, rgb) {
-    for (var y = cy - r + 1; y <= cy + r - 1; ++y) {
-      var rest = r - (y - cy + r);
-      var h = Math.floor(Math.sqrt(r * r - rest * rest));
-      for (var x = cx - h; x < cx + h; ++x) {
-        var q = (y * CELL + x) * 4;
-        data[q] = rgb[0];
-        data[q + 1] = rgb[1];
-        data[q + 2] = rgb[2];
-      }
-    }
   }
 
   // The canvas as laid out, in CSS pixels, fractions and all.
@@ -961,9 +909,9 @@
 
   function openBytes(bytes, name) {
     var notes = [];
-    var read = parseLevel(bytes, name, notes);
-    if (!read) {
-      note(name + ' has no board the game can read (an empty first line, or more than 4194304 cells).');
+    var read = readLevel(bytes, name, notes);
+    if (read.error) {
+      note(name + ' has no board the game can read: ' + read.error + '.');
       return;
     }
     replaceLevel(read);

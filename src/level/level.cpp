@@ -217,6 +217,14 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
     return true;
 }
 
+std::string sizeRefusal(long long bytes)
+{
+    if (bytes > MAX_LEVEL_FILE_BYTES)
+        return std::to_string(bytes) + " bytes, more than the " + std::to_string(MAX_LEVEL_FILE_BYTES) +
+            " a level file may hold";
+    return "";
+}
+
 namespace {
 
 // Why a file of this kind and size is no level file; empty when it may be one.
@@ -232,10 +240,7 @@ std::string refusal(const struct stat& info)
         return "a socket, not a regular file";
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
-    if (info.st_size > MAX_LEVEL_FILE_BYTES)
-        return std::to_string(static_cast<long long>(info.st_size)) + " bytes, more than the " +
-            std::to_string(MAX_LEVEL_FILE_BYTES) + " a level file may hold";
-    return "";
+    return sizeRefusal(static_cast<long long>(info.st_size));
 }
 
 std::FILE* cannotOpen(std::string* why)
@@ -328,6 +333,17 @@ bool hasStartCell(const LevelFile& level)
     return false;
 }
 
+Coin coinOnCell(int column, int row)
+{
+    Coin coin;
+    coin.x = static_cast<float>(column * CELL_SIZE + CELL_SIZE / 2);
+    coin.y = static_cast<float>(row * CELL_SIZE + CELL_SIZE / 2);
+    coin.color = 0xFFFF00;
+    coin.radius = 8;
+    coin.taken = 0;
+    return coin;
+}
+
 void installLevel(LevelFile& level)
 {
     game.rollDistance = 0;
@@ -401,12 +417,7 @@ void installLevel(LevelFile& level)
     for (int i = 0; i < cells; ++i) {
         if (!(cellRoles(tiles[i]) & ROLE_COIN))
             continue;
-        Coin& coin = game.coins[game.coinCount++];
-        coin.x = static_cast<float>(i % w * CELL_SIZE + CELL_SIZE / 2);
-        coin.y = static_cast<float>(i / w * CELL_SIZE + CELL_SIZE / 2);
-        coin.color = 0xFFFF00;
-        coin.radius = 8;
-        coin.taken = 0;
+        game.coins[game.coinCount++] = coinOnCell(i % w, i / w);
     }
 
     if (game.ballDots && game.ballDotsRest)

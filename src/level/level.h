@@ -36,6 +36,10 @@ struct LevelFile {
 // that is no cell character.
 int cellCode(int byte);
 
+// Why a level file of this many bytes is not read (more than
+// MAX_LEVEL_FILE_BYTES); empty when its size may be a level file's.
+std::string sizeRefusal(long long bytes);
+
 // Opens a level file for reading: only a regular file (or a link to one) of
 // at most MAX_LEVEL_FILE_BYTES, and without waiting, so that a FIFO or a
 // device put in a level's place can neither hang the reader nor feed it
@@ -61,6 +65,10 @@ void freeLevel(LevelFile& level);
 
 // Whether the board has a start cell; without one the ball would start off it.
 bool hasStartCell(const LevelFile& level);
+
+// The coin a coin cell at (column, row) holds when its level is put into
+// play: the page's level editor draws it as the game does.
+Coin coinOnCell(int column, int row);
 
 // Puts a level into play: replaces the grids, coins and title with the new
 // ones (taking ownership of the level's arrays), builds the wall mask and

@@ -11,6 +11,13 @@
 #include "pixels.h"
 #include "tunnel.h"
 
+void drawCoin(const Coin& coin, float cameraX, float cameraY)
+{
+    fillCircle(static_cast<int>((coin.x + 2.0f) + cameraX), static_cast<int>((coin.y + 2.0f) + cameraY), coin.radius,
+               0x000000);
+    fillCircle(static_cast<int>(coin.x + cameraX), static_cast<int>(coin.y + cameraY), coin.radius, coin.color);
+}
+
 namespace {
 
 const Uint32 BALL_BODY = 0x003F9F;
@@ -115,15 +122,9 @@ void drawBoard()
 
 void drawCoins()
 {
-    for (int i = 0; i < game.coinCount; ++i) {
-        const Coin& coin = game.coins[i];
-        if (coin.taken)
-            continue;
-        fillCircle(static_cast<int>((coin.x + 2.0f) + game.cameraX), static_cast<int>((coin.y + 2.0f) + game.cameraY),
-                   coin.radius, 0x000000);
-        fillCircle(static_cast<int>(coin.x + game.cameraX), static_cast<int>(coin.y + game.cameraY), coin.radius,
-                   coin.color);
-    }
+    for (int i = 0; i < game.coinCount; ++i)
+        if (!game.coins[i].taken)
+            drawCoin(game.coins[i], game.cameraX, game.cameraY);
 }
 
 void drawPlayerBall(int inPhase, Phase phase)

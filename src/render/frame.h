@@ -22,6 +22,9 @@ struct FramePaint {
 // Reads the record and changes nothing in it but the ball's dots, which
 // turn by the frame's roll as the ball is drawn.
 void paintFrame(const FramePaint& paint);
+// A coin not yet taken, its shadow first, with the board moved by (cameraX,
+// cameraY) as a frame moves it; the caller holds the screen locked.
+void drawCoin(const Coin& coin, float cameraX, float cameraY);
 // The title, score and time lines at the top left; the caller holds the screen locked.
 void drawStatusLines();
 

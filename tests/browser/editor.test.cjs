@@ -16,7 +16,7 @@ const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { results, check, serve, waitFor, mustWaitFor, animationFrames } = require('./common.cjs');
+const { results, check, readBmp, serve, waitFor, mustWaitFor, animationFrames } = require('./common.cjs');
 
 const [webDir, levelcheck, dataDir, outDir, chromiumPath] = process.argv.slice(2).map((a, i) => (i < 4 && a ? path.resolve(a) : a));
 if (!chromiumPath) {
@@ -37,6 +37,36 @@ function levelcheckSays(text) {
     const run = spawnSync(levelcheck, ['--quiet', '--font', path.join(dataDir, 'font.bmp'), 'level0.txt'],
                           { cwd: dir, encoding: 'utf8' });
     return run.stdout.split('\n').filter(line => line !== '');
+}
+
+// A data folder of the game's images and one level file, as the desktop
+// build reads it.
+function desktopFolder(name, bytes, file = 'level0.txt') {
+    const dir = path.join(outDir, 'desktop', name);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir, { recursive: true });
+    for (const image of ['texture17.bmp', 'tiles2.bmp', 'font.bmp'])
+        fs.copyFileSync(path.join(dataDir, image), path.join(dir, image));
+    fs.writeFileSync(path.join(dir, file), bytes);
+    return dir;
+}
+
+// The desktop's frame of a level at the start of play (the ball at rest on
+// its start cell, the board round it), as R,G,B rows.
+function desktopFrame(name, bytes) {
+    const dir = desktopFolder(name, bytes);
+    const file = path.join(dir, 'frame.bmp');
+    execFileSync(path.join(path.dirname(levelcheck), 'snapshot'), ['--data', dir, 'frame', '0', 'playing', '0', file]);
+    return readBmp(file);
+}
+
+// The desktop levelcheck on a file under its own name: its summary line, its
+// other lines, its exit status.
+function desktopCheck(name, bytes) {
+    const dir = desktopFolder(name, bytes, name);
+    const run = spawnSync(levelcheck, ['--font', path.join(dataDir, 'font.bmp'), '--', name], { cwd: dir, encoding: 'latin1' });
+    const lines = run.stdout.split('\n').filter(line => line !== '');
+    return { summary: lines[0] || '', lines, status: run.status };
 }
 
 function watchErrors(page, errors) {
@@ -459,6 +489,133 @@ async function fieldsAndFiles(page, finger) {
     await page.keyboard.press('Control+z');
 }
 
+// Level files where the game's reader has a rule of its own, each with what
+// the editor makes of it: the board, time limit and title the game plays,
+// less what the editor keeps out (a second start, what its fields cannot
+// show), or null when the game reads no board; and what the editor says.
+const T79 = 'T'.repeat(79);
+const READ_CASES = [
+    { name: 'one-line.txt', file: 'S_E', want: 'S_E\n@10@one-line.txt@\n' },
+    // The first line's end ends every row: another kind of line end is no
+    // row's end, and the cells run on in file order.
+    { name: 'crlf-mix.txt', file: '#S_E#\r\n#___#\n#o__#\r\n@20@Mixed@', want: '#S_E#\n#___#\n@20@Mixed@\n' },
+    { name: 'lf-then-cr.txt', file: '#S_E#\n#___#\r#o__#\r@20@CR@', want: '#S_E#\n@20@CR@\n' },
+    { name: 'cr-only.txt', file: '#S_E#\r#o__#\r@20@CR only@', want: '#S_E#\n#o__#\n@20@CR only@\n' },
+    { name: 'long-row.txt', file: '#####\n#S_____E#\n#####\n@30@Long@', want: '#####\n#S___\n__E##\n@30@Long@\n' },
+    { name: 'short.txt', file: '#####\n#S\n', want: '#####\n#S___\n@10@short.txt@\n' },
+    // Blanks and control bytes are no cells; other bytes are floor.
+    { name: 'other-bytes.txt', file: '#Sx\xe9E#\n#\t____#\n@15@Odd@\n', want: '#S__E#\n#____#\n@15@Odd@\n',
+      says: /: 2 cells of other characters, which play as floor, are floor now\.$/ },
+    { name: 'nul-in-row.txt', file: '#S_E#\n#_\0__#\n@8@Nul@', want: '#S_E#\n#___#\n@8@Nul@\n' },
+    // A tab in the first line widens the board, and its last cell is the
+    // "@" that was to open the time limit.
+    { name: 'tab-first-line.txt', file: '#S\tE#\n#___#\n@9@Tab@\n', want: '#SE##\n___#_\n@0@@\n',
+      says: /: 1 cell of other characters, .*; the time limit or title held what the fields here cannot, and reads "0", ""\.$/ },
+    { name: 'at-in-board.txt', file: '#S@E#\n@15@At@', want: '#S_E#\n@15@At@\n', says: /: 1 cell of other/ },
+    { name: 'two-starts.txt', file: '#S_S#\n@5@Two@', want: '#__S#\n@5@Two@\n', frames: false,
+      says: /: the ball starts on the last of its 2 start cells; the others are floor now\.$/ },
+    // The "@" part: the time limit as strtol reads it, within 99999 s; the
+    // title up to the next "@", at most 79 bytes, up to a NUL.
+    { name: 'empty-title.txt', file: 'S_E\n@30@@', want: 'S_E\n@30@@\n' },
+    { name: 'at-in-title.txt', file: 'S_E\n@30@Ti@tle@', want: 'S_E\n@30@Ti@\n' },
+    { name: 'ends-after-time.txt', file: 'S_E\n@30@', want: 'S_E\n@30@@\n' },
+    { name: 'ends-in-time.txt', file: 'S_E\n@30', want: 'S_E\n@30@@\n' },
+    { name: 'nul-in-title.txt', file: 'S_E\n@30@A\0B@', want: 'S_E\n@30@A@\n' },
+    { name: 'no-time.txt', file: 'S_E\n@@Untimed@', want: 'S_E\n@0@Untimed@\n', says: /reads "0", "Untimed"\.$/ },
+    { name: 'letters-first.txt', file: 'S_E\n@abc12@T@', want: 'S_E\n@0@T@\n', says: /reads "0", "T"\.$/ },
+    { name: 'sign-and-blank.txt', file: 'S_E\n@ -12x@T@', want: 'S_E\n@-12@T@\n', says: /reads "-12", "T"\.$/ },
+    { name: 'plus.txt', file: 'S_E\n@+7@T@', want: 'S_E\n@7@T@\n', says: /reads "7", "T"\.$/ },
+    { name: 'past-limit.txt', file: 'S_E\n@999999@T@', want: 'S_E\n@99999@T@\n', says: /reads "99999", "T"\.$/ },
+    { name: 'line-end-title.txt', file: 'S_E\n@30@Hi\r\n', want: 'S_E\n@30@Hi@\n', says: /reads "30", "Hi"\.$/ },
+    { name: 'long-title.txt', file: `S_E\n@30@${T79}TTTTTTTTTTT@`, want: `S_E\n@30@${T79}@\n`, says: /reads "30", "T{79}"\.$/ },
+    { name: 'utf8-title.txt', file: 'S_E\n@30@Caf\xc3\xa9@', want: 'S_E\n@30@Caf@\n', says: /reads "30", "Caf"\.$/ },
+    // No board: the game's reason.
+    { name: 'empty.txt', file: '', want: null, says: /^empty\.txt has no board the game can read: the first line is empty, so the board has no cells\.$/ },
+    { name: 'blank-first.txt', file: '\n#S_E#\n', want: null, says: /: the first line is empty, so the board has no cells\.$/ },
+    { name: 'first-line-too-long.txt', file: '#'.repeat(4194305), want: null, says: /: the first line is longer than 4194304 cells\.$/ },
+    { name: 'too-big.txt', file: '#S_E#\n@10@Big@' + ' '.repeat(4200448), want: null,
+      says: /: 4200462 bytes, more than the 4200448 a level file may hold\.$/ },
+];
+
+// Each file opened in the editor gives what the table says, and the
+// desktop's reader agrees: levelcheck gives the file and the editor's the
+// same size, time limit, exits and coins, and as many cells of other
+// characters as the editor says; the desktop's frame of play from the
+// editor's file is the one from the file opened, below the status lines;
+// and a file the editor cannot open is one levelcheck cannot read.
+async function readsAsTheGame(page) {
+    await page.click('#edTab-level');
+    const board = await fileText(page);
+    for (const c of READ_CASES) {
+        const bytes = Buffer.from(c.file, 'latin1');
+        const stepsBefore = await steps(page);
+        await page.setInputFiles('#edFile', { name: c.name, mimeType: 'text/plain', buffer: bytes });
+        await mustWaitFor(page, `${c.name} to open`, n => {
+            const said = document.querySelector('.ed-note').textContent;
+            return said.startsWith('Opened ' + n) || said.startsWith(n + ' has no board');
+        }, c.name, 20000);
+        const note = await page.evaluate(() => document.querySelector('.ed-note').textContent);
+        const made = await fileText(page);
+        const says = c.says || new RegExp(`^Opened ${c.name.replace(/\./g, '\\.')}\\.$`);
+        check(`${c.name} opens as the game reads it`, made === (c.want === null ? board : c.want) && says.test(note),
+              JSON.stringify({ made: made.slice(0, 200), note }));
+        if (await steps(page) > stepsBefore)
+            await page.evaluate(() => rollawayEditor.undo());
+        const desktop = desktopCheck(c.name, bytes);
+        if (c.want === null) {
+            check(`${c.name}: levelcheck cannot read it either`, desktop.lines.some(line =>
+                /: error: (cannot read the file|the game cannot read this board): /.test(line)), desktop.lines.join(' | '));
+            continue;
+        }
+        const summary = line => (/: board (\d+x\d+), time limit (-?\d+s), .*, (\d+ exits?, \d+ coins?)$/.exec(line) || []).slice(1);
+        const ours = desktopCheck(c.name, Buffer.from(made, 'latin1'));
+        const other = /(\d+) cells? of other characters/.exec(note);
+        // levelcheck tells a board that runs into the "@" part in words of its own.
+        const warned = desktop.lines.some(line => /the board runs into the "@" part/.test(line)) ? null
+            : desktop.lines.filter(line => /is not a cell character: its cell plays as floor$/.test(line)).length;
+        check(`${c.name}: levelcheck reads the same size, time limit, exits and coins${warned === null ? '' :
+              `, and ${warned} cells of other characters`}`, summary(desktop.summary).length === 3 &&
+              JSON.stringify(summary(desktop.summary)) === JSON.stringify(summary(ours.summary)) &&
+              (warned === null || warned === (other ? Number(other[1]) : 0)), `${desktop.summary} | ${ours.summary} | ${note}`);
+        if (c.frames !== false) {
+            const want = desktopFrame('opened', bytes), got = desktopFrame('made', Buffer.from(made, 'latin1'));
+            const first = 56 * 320 * 3;
+            check(`${c.name}: the desktop draws the editor's file as the file opened`,
+                  want.rgb.subarray(first).equals(got.rgb.subarray(first)));
+        }
+    }
+    check('each file opened was one step, undone after', await fileText(page) === board);
+}
+
+// Each cell as the game draws it on the board: the palette's pictures are,
+// pixel for pixel, the cells of a frame the desktop drew of a board of every
+// kind, coins and all (where a hole shows the tunnel, the editor shows its
+// own dark). The kinds lie in rows of five above the start the ball rests on.
+async function cellsAsTheGameDraws(page) {
+    const kinds = cellTable().filter(row => row.tile >= 0);
+    const rows = Math.ceil(kinds.length / 5);
+    const level = kinds.map(k => k.ch).join('').padEnd(rows * 5, '_').replace(/.{5}/g, '$&\n') + 'S____\n@30@k@\n';
+    const frame = desktopFrame('kinds', level);
+    const pictures = await page.evaluate(chs => chs.map(ch => {
+        const canvas = document.querySelector(`.ed-palette button[data-ch="${ch.charCodeAt(0)}"] canvas`);
+        return Array.from(canvas.getContext('2d').getImageData(0, 0, 32, 32).data);
+    }), kinds.map(k => k.ch));
+    // The camera centres the start cell's middle at (160, 120).
+    const top = 120 - (rows * 32 + 16);
+    kinds.forEach((kind, i) => {
+        let differing = 0;
+        for (let y = 0; y < 32; ++y)
+            for (let x = 0; x < 32; ++x) {
+                const p = ((top + (i / 5 | 0) * 32 + y) * 320 + 144 + i % 5 * 32 + x) * 3, q = (y * 32 + x) * 4;
+                if (frame.rgb[p] !== pictures[i][q] || frame.rgb[p + 1] !== pictures[i][q + 1] ||
+                    frame.rgb[p + 2] !== pictures[i][q + 2] || pictures[i][q + 3] !== 255)
+                    ++differing;
+            }
+        check(`the palette's ${kind.name} is the cell the desktop draws${kind.coin ? ', its coin too' : ''}`,
+              top >= 0 && differing === 0, `${differing} of 1024 pixels differ`);
+    });
+}
+
 // The board as drawn, on the page: the edges of what is painted over the
 // background in the canvas's bitmap, carried onto its on-screen rectangle
 // as the browser stretches it. Nothing of the editor's own mapping.
@@ -659,11 +816,13 @@ async function checkLayout(page, width, height) {
         check('"Make a level" fetches the editor and opens it over the game',
               asked.includes('/editor.js') && asked.includes('/editor.css') && await shown(page));
         await paletteIsTheTable(page);
+        await cellsAsTheGameDraws(page);
         await paintLevel(page, finger);
         await messageShowsCell(page, finger);
         await playAndEdit(page, finger);
         await shareAndDownload(browser, page, finger, origin);
         await fieldsAndFiles(page, finger);
+        await readsAsTheGame(page);
         const last = await undoTable(page, finger);
         await manySteps(page);
         const kept = await fileText(page);
