@@ -38,14 +38,11 @@ LEVEL="$WORK/mine/my hall.txt"
 printf '%s' "$HALL" >"$LEVEL"
 
 # titleMark NAME TEXT: the mark of the status line of a level file's text,
-# drawn with the game's images.
+# drawn with the game's images (snapshot, as the game, finds them for a
+# folder of levels alone).
 titleMark() {
     mkdir -p "$WORK/mark-$1"
     printf '%s' "$2" >"$WORK/mark-$1/level0.txt"
-    local image
-    for image in texture17.bmp tiles2.bmp font.bmp; do
-        ln -sf "$DATA/$image" "$WORK/mark-$1/$image"
-    done
     markTitle "$1" "$WORK/mark-$1" 0
 }
 
