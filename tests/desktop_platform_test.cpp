@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_datafolder.h"
 #include "app/desktop_options.h"
 #include "app/desktop_records.h"
 #include "app/desktop_scale.h"
@@ -21,6 +22,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/hint.h"
+#include "level/runfile.h"
 #include "play_moment.h"
 
 // The Screen tests' video driver leaves the last picture in a new mode, as
@@ -712,6 +714,55 @@ TEST_F(Application, HelpAndBadOptionsEndBeforeAnything)
     const char* const bad[] = {"--scale", "0", nullptr};
     EXPECT_EXIT(makeApplication(bad), ::testing::ExitedWithCode(2),
                 "^rollaway: option '--scale' needs a whole number from 1 to 16, not '0'; see 'rollaway --help'\n$");
+}
+
+// Only playing the levels needs level files: what is kept, and a run file
+// (which carries its own level), are asked for in any folder. An empty one
+// here: no levels, no images.
+TEST_F(Application, QueriesNeedNoLevelFolder)
+{
+    ASSERT_EQ(mkdir("empty", 0755), 0);
+    ASSERT_EQ(chdir("empty"), 0);
+    struct Case {
+        const char* args[4];
+        int status;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--records", nullptr}, 0},
+        {{"--records", "--data", ".", nullptr}, 0},
+        // Playing needs the levels: said before any window.
+        {{nullptr}, 1},
+        {{"--watch", "0", nullptr}, 1},
+        {{"--data", ".", nullptr}, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* const* a = c.args; *a; ++a)
+            line += std::string(" ") + *a;
+        SCOPED_TRACE("rollaway" + line);
+        EXPECT_EXIT(makeApplication(c.args), ::testing::ExitedWithCode(c.status), "");
+    }
+
+    RunRecord run;
+    run.finished = true;
+    run.title = "Its own";
+    run.level = "S_E\n@9@Its own@";
+    run.steps.assign(30, StepInput{STEP_RIGHT, 0, 0, 0});
+    run.timeMs = 300;
+    std::FILE* file = std::fopen("its-own.run", "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string bytes = encodeRun(run);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    const char* const replay[] = {"--replay", "its-own.run", nullptr};
+    makeApplication(replay);
+    // Played with the images the game finds for a folder that has none.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_NE(imagesFolder(), nullptr);
+    EXPECT_EQ(std::string(here), imagesFolder());
 }
 
 TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)

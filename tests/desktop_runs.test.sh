@@ -5,7 +5,8 @@
 # way levelsolve finds, written with --run, finishes its level under
 # --replay. Neither a replay nor the ghost is a finish of the player's: the
 # records count the player's finishes alone, no run is kept for a replay,
-# and a replay's results show no "New best!" or "Best:" line. Damaged and foreign run files are refused before any window, and
+# and a replay's results show no "New best!" or "Best:" line. A replay and
+# --records need no level folder. Damaged and foreign run files are refused before any window, and
 # a damaged kept run is set aside. Helpers: e2e_lib.sh.
 #
 #   bash tests/desktop_runs.test.sh BUILD_DIR   (from the source folder; CTest does this)
@@ -162,7 +163,10 @@ keptMs=$(headerNumber "$RUNS/$level0.run" 16)
 step "levelsolve --run, then --replay: the level is finished, and no record of it kept"
 "${RUN[@]}" "$BUILD/levelsolve" --coins --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
     fail "levelsolve failed: $(cat "$WORK/solve.err")"
-startGame "$DATA" --replay "$WORK/level2.run"
+# In a folder without levels or images: the run carries its level, and the
+# game finds its images as for any folder without them.
+mkdir "$WORK/nothing"
+startGame "$WORK/nothing" --replay "$WORK/level2.run"
 await 60 "the solution's finish" finished=1
 noteUnderCoins newBest
 start=$(nowMs)
@@ -175,6 +179,13 @@ GAME_PID=
 grep -q "^Replayed 'Mind the gap': finished after" "$WORK/game.out" || fail "the replay said: $(cat "$WORK/game.out")"
 (($(finishesOf 2) == 0)) || fail "--records counts $(finishesOf 2) finishes of level 2, which only a replay finished"
 [[ ! -e $RUNS/$(sha256sum "$DATA/level2.txt" | cut -d' ' -f1).run ]] || fail "the replay kept its run as the player's"
+
+step "--records in a folder without levels: what is kept, unnumbered"
+status=0
+(cd "$WORK/nothing" && exec "${RUN[@]}" "$GAME" --records) >"$WORK/records.out" 2>"$WORK/records.err" || status=$?
+((status == 0)) || fail "--records ended with status $status: $(cat "$WORK/records.err")"
+grep -qE "^- +[0-9.]+s +[0-9]+ +2 +First roll$" "$WORK/records.out" || fail "--records printed: $(cat "$WORK/records.out")"
+[[ -z $(ls -A "$WORK/nothing") ]] || fail "the queries wrote into their folder: $(ls -A "$WORK/nothing")"
 
 step "run files that cannot be played: refused with their reason"
 cp "$WORK/level2.run" "$WORK/v9.run"
