@@ -14,15 +14,12 @@ set(ROLLAWAY_INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/games/rollaway CACHE S
 # The menu entry, the metadata and the desktop's icon name share this id.
 set(ROLLAWAY_APP_ID io.github.rollaway)
 
-# The installed game looks for its data this far from its own folder.
+# The installed game and level tools look for the data this far from their
+# own folders.
 file(RELATIVE_PATH ROLLAWAY_DATA_FROM_GAME /prefix/${ROLLAWAY_INSTALL_GAMEDIR} /prefix/${ROLLAWAY_INSTALL_DATADIR})
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/desktop_datafolder.cpp APPEND PROPERTY
-    COMPILE_DEFINITIONS ROLLAWAY_DATA_FROM_GAME="${ROLLAWAY_DATA_FROM_GAME}")
-# The game in its build folder, wherever that was made, takes the images of
-# its source tree for levels that have none; the program checks that it is
-# still in this build folder, so an installed copy never uses them.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/desktop_datafolder.cpp APPEND PROPERTY
-    COMPILE_DEFINITIONS ROLLAWAY_BUILD_FOLDER="${CMAKE_BINARY_DIR}" ROLLAWAY_SOURCE_DATA="${CMAKE_SOURCE_DIR}/data")
+file(RELATIVE_PATH ROLLAWAY_DATA_FROM_TOOLS /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ROLLAWAY_INSTALL_DATADIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/imagefolders.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    ROLLAWAY_DATA_FROM_GAME="${ROLLAWAY_DATA_FROM_GAME}" ROLLAWAY_DATA_FROM_TOOLS="${ROLLAWAY_DATA_FROM_TOOLS}")
 
 # The menu icons are drawn when building, not kept in the repository.
 set(ROLLAWAY_ICON_SIZES 16 32 48 64 128 256)

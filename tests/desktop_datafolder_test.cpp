@@ -93,15 +93,15 @@ TEST_F(InstallTree, ImagesAreAllThreeOrNone)
     EXPECT_TRUE(holdsImages(data));
 }
 
+// This test program is in its build folder, in the source tree or not: it
+// takes the source tree's images, and so does a level tool beside it.
 TEST(DataFolder, ImagesOfTheSourceTreeForABuildTreeProgram)
 {
     char source[PATH_MAX];
-    char beside[PATH_MAX];
     ASSERT_NE(realpath(ROLLAWAY_SOURCE_DIR "/data", source), nullptr);
-    if (!realpath(ROLLAWAY_BINARY_DIR "/../data", beside) || std::string(beside) != source)
-        GTEST_SKIP() << "the build folder is not in the source tree";
     ASSERT_NE(imagesFolder(), nullptr);
     EXPECT_EQ(std::string(imagesFolder()), source);
+    EXPECT_EQ(toolImagesFolder(), source);
 }
 
 // A build made anywhere: its program, in the build folder, knows the source

@@ -2,8 +2,9 @@
 # End-to-end, a level maker's loop on the desktop: `rollaway FILE` plays a
 # level file from anywhere with the game's images (named as the README does,
 # by a path relative to the working folder), R after an edit shows the edited
-# level, a save the game cannot play (no start, empty, deleted, a FIFO or a
-# link to /dev/zero in its place) leaves the last version in play with the
+# level (pressed in play and while "Get ready!" shows), a save the game
+# cannot play (no start, empty, deleted, a FIFO or a link to /dev/zero in
+# its place) leaves the last version in play with the
 # problem said under the file's name, finishing plays it again, and the
 # file's folder is left as it was; a file the game cannot play gets
 # levelcheck's message and status 1 before any window. A folder of levels without the images (the working
@@ -38,14 +39,11 @@ LEVEL="$WORK/mine/my hall.txt"
 printf '%s' "$HALL" >"$LEVEL"
 
 # titleMark NAME TEXT: the mark of the status line of a level file's text,
-# drawn with the game's images.
+# drawn with the game's images (snapshot, as the game, finds them for a
+# folder of levels alone).
 titleMark() {
     mkdir -p "$WORK/mark-$1"
     printf '%s' "$2" >"$WORK/mark-$1/level0.txt"
-    local image
-    for image in texture17.bmp tiles2.bmp font.bmp; do
-        ln -sf "$DATA/$image" "$WORK/mark-$1/$image"
-    done
     markTitle "$1" "$WORK/mark-$1" 0
 }
 
@@ -126,6 +124,19 @@ printf '%s' "$EDITED" >"$WORK/edit.tmp"
 mv "$WORK/edit.tmp" "$LEVEL"
 xdotool key r
 await 10 "the edited title" edited=1 own=0
+await 10 "play of the edited level" edited=1 ready=0 go=0
+
+step "R while Get ready shows reads the file saved since"
+# The first R brings a Get ready of the file as saved; the second comes
+# while that shows, after another save.
+printf '%s' "$HALL" >"$WORK/edit.tmp"
+mv "$WORK/edit.tmp" "$LEVEL"
+xdotool key r
+await 10 "Get ready of the hall" own=1 ready=1
+printf '%s' "$EDITED" >"$WORK/edit.tmp"
+mv "$WORK/edit.tmp" "$LEVEL"
+xdotool key r
+await 10 "the file saved during Get ready" edited=1 own=0
 await 10 "play of the edited level" edited=1 ready=0 go=0
 
 step "a save the game cannot play: the edited level plays on, the problem said under the file's name"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, as a player and a level maker meet it: built from this
 # tree with scripts/make-deb, checked (file list, dependencies, lintian, the
-# menu entry, the AppStream metadata, the manual pages), unpacked into a
+# menu entry, the AppStream metadata, the manual pages and the level tools'
+# SYNOPSIS against their --help), unpacked into a
 # throwaway root, the installed game started from an unrelated folder with no
 # --data (it must find its installed data and keep running), and the
 # installed levelcheck run from the PATH on an installed level; piuparts
@@ -124,6 +125,14 @@ if command -v man >/dev/null 2>&1; then
     for page in "$ROOT"/usr/share/man/man*/*.gz; do
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
         [[ -z $warnings ]] || fail "man warns on $(basename "$page"): $warnings"
+    done
+    # Each level tool's SYNOPSIS is its --help's usage line, then TOOL --help.
+    for tool in levelcheck levelsolve; do
+        usage=$("$ROOT/usr/bin/$tool" --help | sed -n '1s/^usage: //p')
+        synopsis=$(LC_ALL=C MANWIDTH=1000 man -l "$ROOT/usr/share/man/man1/$tool.1.gz" 2>/dev/null |
+            sed -n '/^SYNOPSIS/,/^[A-Z]/{/^ /p}' | sed 's/^ *//; s/  */ /g')
+        [[ $synopsis == "$usage"$'\n'"$tool --help" ]] ||
+            fail "$tool(1)'s SYNOPSIS is not its --help's usage: '$synopsis', --help says '$usage'"
     done
 fi
 

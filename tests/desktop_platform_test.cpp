@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/desktop_datafolder.h"
 #include "app/desktop_options.h"
+#include "app/desktop_records.h"
 #include "app/desktop_scale.h"
 #include "app/desktop_window.h"
 #include "app/handset.h"
@@ -18,6 +22,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "game/hint.h"
+#include "level/runfile.h"
 #include "play_moment.h"
 
 // The Screen tests' video driver leaves the last picture in a new mode, as
@@ -499,22 +504,96 @@ TEST_F(Restart, WhilePlayingBringsTheCoinsBackAndKeepsTheScore)
     }
 }
 
-TEST_F(Restart, InGoAndFallingStartsAgainInGetReadyNothing)
+// A level maker saves the file and presses R, at any moment: whatever the
+// phase, and whatever change of phase is already on its way, the very next
+// frame is a new Get ready of the file as saved.
+TEST_F(Restart, ReadsTheLevelAgainInEveryPhase)
 {
-    ASSERT_TRUE(pass());
-    const int started = game.phaseStartTime;
+    struct Case {
+        const char* what;
+        SDLKey steer;    // held from the start of play (SDLK_UNKNOWN: none)
+        Phase phase;     // R comes in this phase,
+        Phase requested; // with this one requested already
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Get ready",               SDLK_UNKNOWN, PHASE_GET_READY, PHASE_GET_READY},
+        {"the end of Get ready",    SDLK_UNKNOWN, PHASE_GET_READY, PHASE_GO},
+        {"Go!",                     SDLK_UNKNOWN, PHASE_GO,        PHASE_GO},
+        {"the end of Go!",          SDLK_UNKNOWN, PHASE_GO,        PHASE_PLAYING},
+        {"play",                    SDLK_UNKNOWN, PHASE_PLAYING,   PHASE_PLAYING},
+        {"the step off the floor",  SDLK_LEFT,    PHASE_PLAYING,   PHASE_FALLING},
+        {"a fall",                  SDLK_LEFT,    PHASE_FALLING,   PHASE_FALLING},
+        {"the end of a fall",       SDLK_LEFT,    PHASE_FALLING,   PHASE_GET_READY},
+        {"the results",             SDLK_RIGHT,   PHASE_FINISHED,  PHASE_FINISHED},
+    };
+    // clang-format on
+    auto key = [](SDLKey sym) {
+        SDL_Event event = SDL_Event();
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        return event;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLevel(0, "._S__E\n@20@Saved before@");
+        game.levelNumber = 0;
+        startPhases();
+        bool steering = false;
+        for (int i = 0; i < 4000 && !(game.phase == c.phase && game.nextPhase == c.requested); ++i) {
+            ASSERT_TRUE(pass());
+            if (game.phase == PHASE_PLAYING && c.steer != SDLK_UNKNOWN && !steering)
+                steering = takeEvent(key(c.steer));
+        }
+        ASSERT_EQ(game.phase, c.phase);
+        ASSERT_EQ(game.nextPhase, c.requested);
+        ASSERT_STREQ(game.levelName, "Saved before");
+        writeLevel(0, "._S__E\n@20@Saved after@");
+        // Taken right after the frame that made the request, as the pass's
+        // own event loop takes it.
+        ASSERT_TRUE(takeEvent(key(SDLK_r)));
+        const int now = clockValue;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(game.phase, PHASE_GET_READY);
+        EXPECT_EQ(game.phaseStartTime, now);
+        EXPECT_STREQ(game.levelName, "Saved after");
+        EXPECT_EQ(game.levelNumber, 0);
+        EXPECT_EQ(game.ballX, game.startX);
+        EXPECT_EQ(game.ballY, game.startY);
+        // A whole Get ready, then play goes on as after any restart.
+        passUntil(PHASE_GO);
+        EXPECT_GT(game.phaseStartTime - now, 1000);
+    }
+}
+
+// At 0 frames a second a frame may take less than a millisecond: an R in
+// the first frame of Get ready starts the next one at the same time. The
+// finish counts for the file as saved, not for the one loaded before it.
+TEST_F(Restart, InTheMillisecondGetReadyBeganTheFinishIsTheSavedFiles)
+{
+    setenv("XDG_DATA_HOME", (folder + "/data-home").c_str(), 1);
+    openDesktopRecords(true);
+    // The first frame of Get ready, and the R after it.
     press(SDLK_r);
-    ASSERT_TRUE(pass());
-    ASSERT_TRUE(pass());
-    // Get ready: the level is as loaded; its drop-in goes on.
-    EXPECT_EQ(game.phase, PHASE_GET_READY);
-    EXPECT_EQ(game.phaseStartTime, started);
-    passUntil(PHASE_GO);
-    press(SDLK_r);
-    ASSERT_TRUE(pass());
-    ASSERT_TRUE(pass());
-    EXPECT_EQ(game.phase, PHASE_GET_READY);
-    EXPECT_GT(game.phaseStartTime, started);
+    ASSERT_TRUE(runDesktopPass());
+    ASSERT_EQ(game.phase, PHASE_GET_READY);
+    ASSERT_STREQ(game.levelName, "Zero");
+    const int began = game.phaseStartTime;
+    writeLevel(0, "S__E\n@20@Saved@");
+    ASSERT_TRUE(runDesktopPass());
+    ASSERT_EQ(game.phaseStartTime, began) << "not the same millisecond";
+    ASSERT_STREQ(game.levelName, "Saved");
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    char table[4096] = {};
+    std::FILE* out = fmemopen(table, sizeof table - 1, "w");
+    ASSERT_NE(out, nullptr);
+    printDesktopRecords(out, ".");
+    std::fclose(out);
+    EXPECT_NE(std::strstr(table, "\n0 "), nullptr) << table;
+    EXPECT_NE(std::strstr(table, " Saved\n"), nullptr) << table;
+    EXPECT_EQ(std::strstr(table, "Zero"), nullptr) << table;
 }
 
 TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
@@ -635,6 +714,55 @@ TEST_F(Application, HelpAndBadOptionsEndBeforeAnything)
     const char* const bad[] = {"--scale", "0", nullptr};
     EXPECT_EXIT(makeApplication(bad), ::testing::ExitedWithCode(2),
                 "^rollaway: option '--scale' needs a whole number from 1 to 16, not '0'; see 'rollaway --help'\n$");
+}
+
+// Only playing the levels needs level files: what is kept, and a run file
+// (which carries its own level), are asked for in any folder. An empty one
+// here: no levels, no images.
+TEST_F(Application, QueriesNeedNoLevelFolder)
+{
+    ASSERT_EQ(mkdir("empty", 0755), 0);
+    ASSERT_EQ(chdir("empty"), 0);
+    struct Case {
+        const char* args[4];
+        int status;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--records", nullptr}, 0},
+        {{"--records", "--data", ".", nullptr}, 0},
+        // Playing needs the levels: said before any window.
+        {{nullptr}, 1},
+        {{"--watch", "0", nullptr}, 1},
+        {{"--data", ".", nullptr}, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* const* a = c.args; *a; ++a)
+            line += std::string(" ") + *a;
+        SCOPED_TRACE("rollaway" + line);
+        EXPECT_EXIT(makeApplication(c.args), ::testing::ExitedWithCode(c.status), "");
+    }
+
+    RunRecord run;
+    run.finished = true;
+    run.title = "Its own";
+    run.level = "S_E\n@9@Its own@";
+    run.steps.assign(30, StepInput{STEP_RIGHT, 0, 0, 0});
+    run.timeMs = 300;
+    std::FILE* file = std::fopen("its-own.run", "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string bytes = encodeRun(run);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    const char* const replay[] = {"--replay", "its-own.run", nullptr};
+    makeApplication(replay);
+    // Played with the images the game finds for a folder that has none.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_NE(imagesFolder(), nullptr);
+    EXPECT_EQ(std::string(here), imagesFolder());
 }
 
 TEST_F(Application, MissingFilesSayHowToPointTheGameAtThem)

@@ -3,7 +3,10 @@
 # run in the data folder, and `--watch 0` plays it back with no key pressed:
 # "Level finished!" with the same "Time:" line, then the game leaves. The
 # way levelsolve finds, written with --run, finishes its level under
-# --replay. Damaged and foreign run files are refused before any window, and
+# --replay. Neither a replay nor the ghost is a finish of the player's: the
+# records count the player's finishes alone, no run is kept for a replay,
+# and a replay's results show no "New best!" or "Best:" line. A replay and
+# --records need no level folder. Damaged and foreign run files are refused before any window, and
 # a damaged kept run is set aside. Helpers: e2e_lib.sh.
 #
 #   bash tests/desktop_runs.test.sh BUILD_DIR   (from the source folder; CTest does this)
@@ -33,6 +36,33 @@ resultLine() {
         printf "Time:%0.2fs Bonus:%d", e, bonus }'
 }
 
+# finishesOf LEVEL: how often --records says shipped level LEVEL was
+# finished (0 when it has no row).
+finishesOf() {
+    local table
+    table=$(cd "$DATA" && "${RUN[@]}" "$GAME" --records) || fail "--records failed"
+    awk -v n="$1" '$1 == n { found = $4 } END { print found + 0 }' <<<"$table"
+}
+
+# noteUnderCoins NOTE...: takes screenshots (for up to 10 s) until the
+# results' coins line shows, then fails if any NOTE shows under it in that
+# screenshot: the note and the line are drawn from the same frame on.
+noteUnderCoins() {
+    local deadline=$(($(nowMs) + 10000)) seen note i
+    while :; do
+        shoot
+        seen=$(look coins "$@") || exit 1
+        [[ ${seen:0:1} == 1 ]] && break
+        (($(nowMs) > deadline)) && fail "the results' coins line not seen within 10 s (last saw $seen)"
+        sleep 0.02
+    done
+    i=1
+    for note in "$@"; do
+        [[ ${seen:i:1} != 1 ]] || fail "the results show the player's note ('$note') under the coins line"
+        i=$((i + 1))
+    done
+}
+
 # refused WHAT ARG...: the game says why on standard error and ends with 1
 # before opening a window (no video driver works, so one that went on would
 # say "Unable to init SDL").
@@ -53,6 +83,10 @@ startX
 markText finished "$DATA" 160 120 "Level finished!"
 markText ready "$DATA" 200 140 "Get ready!"
 markText go "$DATA" 230 160 "Go!"
+# The results' coins line, and the note the records add under it for the
+# player's own finish, drawn in the same frame.
+markText coins "$DATA" 160 160 "Coins:100%"
+markText newBest "$DATA" 160 180 "New best!"
 
 step "level 0 finished with real keys keeps its run (and --save-runs writes it)"
 mkdir "$WORK/saved"
@@ -78,11 +112,17 @@ line=$(resultLine "$ms" 15)
 echo "   kept a run of $ms ms: $line"
 markText time "$DATA" 160 140 "$line"
 await 10 "the results' time line" finished=1 time=1
+await 10 "the player's new best" coins=1 newBest=1
 pressEscAndExit
+(($(finishesOf 0) == 1)) || fail "--records counts $(finishesOf 0) finishes of level 0 after one"
+best=$(awk -v ms="$ms" 'BEGIN { printf "Best:%0.2fs", ms / 1000 }')
+markText best "$DATA" 160 180 "$best"
 
 step "--watch 0 plays it back: the same results with no key pressed, then leaves"
 startGame "$DATA" --watch 0
 await 60 "the replay's results" finished=1 time=1
+# The replay's finish is not the player's: no "Best:" line under its coins.
+noteUnderCoins best newBest
 start=$(nowMs)
 while kill -0 "$GAME_PID" 2>/dev/null; do
     (($(nowMs) - start > 30000)) && fail "the replay did not leave within 30 s of its results"
@@ -94,6 +134,7 @@ GAME_PID=
 ((status == 0)) || fail "the replay ended with status $status"
 grep -q "^Replayed 'First roll': finished after" "$WORK/game.out" || fail "the replay said: $(cat "$WORK/game.out")"
 [[ ! -s $WORK/game.err ]] || fail "the replay complained: $(cat "$WORK/game.err")"
+(($(finishesOf 0) == 1)) || fail "--records counts $(finishesOf 0) finishes of level 0 after one and a replay"
 
 step "a slower finish of level 0 leaves the faster kept run (the ghost) as it was"
 mkdir "$WORK/saved2"
@@ -116,12 +157,18 @@ slowMs=$(headerNumber "${slower[0]}" 16)
 ((slowMs > ms)) || fail "the second finish took $slowMs ms, not more than $ms"
 keptMs=$(headerNumber "$RUNS/$level0.run" 16)
 ((keptMs == ms)) || fail "the kept run is of $keptMs ms after a finish of $slowMs ms; it was $ms ms"
+# Played beside the ghost: the player's two finishes and nothing of the ghost's.
+(($(finishesOf 0) == 2)) || fail "--records counts $(finishesOf 0) finishes of level 0 after two and a replay"
 
-step "levelsolve --run, then --replay: the level is finished"
-"${RUN[@]}" "$BUILD/levelsolve" --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
+step "levelsolve --run, then --replay: the level is finished, and no record of it kept"
+"${RUN[@]}" "$BUILD/levelsolve" --coins --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
     fail "levelsolve failed: $(cat "$WORK/solve.err")"
-startGame "$DATA" --replay "$WORK/level2.run"
+# In a folder without levels or images: the run carries its level, and the
+# game finds its images as for any folder without them.
+mkdir "$WORK/nothing"
+startGame "$WORK/nothing" --replay "$WORK/level2.run"
 await 60 "the solution's finish" finished=1
+noteUnderCoins newBest
 start=$(nowMs)
 while kill -0 "$GAME_PID" 2>/dev/null; do
     (($(nowMs) - start > 30000)) && fail "the replay did not leave"
@@ -130,6 +177,15 @@ done
 wait "$GAME_PID"
 GAME_PID=
 grep -q "^Replayed 'Mind the gap': finished after" "$WORK/game.out" || fail "the replay said: $(cat "$WORK/game.out")"
+(($(finishesOf 2) == 0)) || fail "--records counts $(finishesOf 2) finishes of level 2, which only a replay finished"
+[[ ! -e $RUNS/$(sha256sum "$DATA/level2.txt" | cut -d' ' -f1).run ]] || fail "the replay kept its run as the player's"
+
+step "--records in a folder without levels: what is kept, unnumbered"
+status=0
+(cd "$WORK/nothing" && exec "${RUN[@]}" "$GAME" --records) >"$WORK/records.out" 2>"$WORK/records.err" || status=$?
+((status == 0)) || fail "--records ended with status $status: $(cat "$WORK/records.err")"
+grep -qE "^- +[0-9.]+s +[0-9]+ +2 +First roll$" "$WORK/records.out" || fail "--records printed: $(cat "$WORK/records.out")"
+[[ -z $(ls -A "$WORK/nothing") ]] || fail "the queries wrote into their folder: $(ls -A "$WORK/nothing")"
 
 step "run files that cannot be played: refused with their reason"
 cp "$WORK/level2.run" "$WORK/v9.run"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -253,6 +254,20 @@ TEST_F(LevelCheck, NamedFontOverridesTheOneBesideTheLevel)
     ToolRun r = run("--quiet --font '" + folder + "/wide.bmp' '" + path + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("runs 29 pixels past"), std::string::npos) << r.output;
+}
+
+// A level with no font beside it is measured with the game's own font,
+// found where the game finds its images: for this build, its source tree's,
+// wherever the build was made (cmake -S . -B /elsewhere too).
+TEST_F(LevelCheck, WithoutAFontBesideTheLevelTheGamesOwnMeasuresIt)
+{
+    ASSERT_EQ(mkdir((folder + "/no-font").c_str(), 0755), 0);
+    const std::string path = write("no-font/wide.txt", "#SE#\n@30@" + std::string(70, 'W') + "@\n");
+    const ToolRun withGames = run("--quiet --font '" ROLLAWAY_SOURCE_DIR "/data/font.bmp' '" + path + "'");
+    ASSERT_NE(withGames.output.find("pixels past the right edge of the screen"), std::string::npos) << withGames.output;
+    const ToolRun found = run("--quiet '" + path + "'");
+    EXPECT_EQ(found.status, withGames.status);
+    EXPECT_EQ(found.output, withGames.output);
 }
 
 TEST_F(LevelCheck, LevelAfterAGapInTheFolderIsNeverReached)

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "SDL.h"
+#include "app/imagefolders.h"
 #include "app/startup.h"
 #include "game/game.h"
 #include "level/levelcheck.h"
@@ -69,7 +70,8 @@ const char USAGE[] =
     "\n"
     "  --quiet       print only the problems\n"
     "  --font PATH   measure the status line with this font (default: font.bmp\n"
-    "                beside the level, else the game's data/font.bmp)\n"
+    "                beside the level, else the game's own, where the game\n"
+    "                finds its images)\n"
     "  -h, --help    print this text\n"
     "\n"
     "Exit status:\n"
@@ -96,17 +98,6 @@ std::string directoryOf(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
-}
-
-std::string programDirectory(const char* argv0)
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        return directoryOf(self);
-    }
-    return directoryOf(argv0);
 }
 
 bool fileExists(const std::string& path)
@@ -166,9 +157,9 @@ std::string gapWarning(const FolderCounts& folders, const char* file)
 // few paths for every file.
 const FontMetrics& fontAt(const std::string& path, int slot)
 {
-    static std::string paths[3];
-    static bool looked[3] = {false, false, false};
-    static FontMetrics fonts[3];
+    static std::string paths[2];
+    static bool looked[2] = {false, false};
+    static FontMetrics fonts[2];
     if (!looked[slot] || paths[slot] != path) {
         looked[slot] = true;
         paths[slot] = path;
@@ -179,17 +170,19 @@ const FontMetrics& fontAt(const std::string& path, int slot)
     return fonts[slot];
 }
 
-// The font for a file's status line without --font: beside the level, in
-// the source tree (build/levelcheck), as installed (PREFIX/bin beside
-// PREFIX/share/games/rollaway). Said once when there is none.
-FontMetrics fontFor(const char* file, const std::string& program, bool* noted)
+// The font for a file's status line without --font: beside the level, else
+// the one of the images the game would play it with where it has none
+// (installed, or the build's source tree wherever the build was made: the
+// game's own way of finding them). Said once when there is none.
+FontMetrics fontFor(const char* file, const std::string& images, bool* noted)
 {
-    const std::string candidates[] = {directoryOf(file) + "/font.bmp", program + "/../data/font.bmp",
-                                      program + "/../share/games/rollaway/font.bmp"};
-    for (int slot = 0; slot < 3; ++slot) {
-        const FontMetrics& font = fontAt(candidates[slot], slot);
-        if (font.loaded)
-            return font;
+    const FontMetrics& beside = fontAt(directoryOf(file) + "/font.bmp", 0);
+    if (beside.loaded)
+        return beside;
+    if (!images.empty()) {
+        const FontMetrics& game = fontAt(images + "/font.bmp", 1);
+        if (game.loaded)
+            return game;
     }
     if (!*noted) {
         std::fprintf(stderr,
@@ -235,12 +228,12 @@ int main(int argc, char** argv)
     }
     int status = 0;
     const FolderCounts folders(files);
-    const std::string program = programDirectory(argv[0]);
+    const std::string images = toolImagesFolder();
     bool noted = false;
     for (const char* file : files) {
         LevelCheckOptions options;
         options.quiet = quiet;
-        options.font = fontPath.empty() ? fontFor(file, program, &noted) : named;
+        options.font = fontPath.empty() ? fontFor(file, images, &noted) : named;
         const std::string gap = gapWarning(folders, file);
         if (!gap.empty())
             options.notes.push_back(gap);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "app/imagefolders.h"
 #include "app/pause.h"
 #include "app/startup.h"
 #include "game/clock.h"
@@ -43,7 +44,8 @@ const char* const USAGE =
     "usage: snapshot [--data DIR] COMMAND ...\n"
     "\n"
     "Draws the game's frames headless (SDL's dummy video driver) from the images\n"
-    "and levels in DIR (default: data) and writes them as 320x240 BMP files.\n"
+    "and levels in DIR (default: data) and writes them as 320x240 BMP files. A\n"
+    "DIR of levels without the images is drawn with those the game would use.\n"
     "Game time runs in frames of 10 ms, starting at 0 when level LEVEL is loaded.\n"
     "\n"
     "  frame LEVEL PHASE MS OUT.bmp [--script FILE] [--ghost RUN] [--records FILE]\n"
@@ -167,7 +169,14 @@ void startGame(const char* dataDir)
     if (!game.screen)
         fail(std::string("Unable to set up video: ") + SDL_GetError());
     tickSource = snapshotTicks;
+    // A folder of levels alone is drawn with the images the game would
+    // take for it.
+    const std::string images = holdsImages(".") ? "" : toolImagesFolder();
+    if (!images.empty() && chdir(images.c_str()) != 0)
+        fail("cannot enter " + images + ": " + std::strerror(errno));
     loadAssets();
+    if (!images.empty() && chdir(fromStart(dataDir).c_str()) != 0)
+        fail(std::string("cannot enter ") + dataDir + ": " + std::strerror(errno));
 }
 
 // The game falls back to level 0 when a level file is missing; a picture of

@@ -352,19 +352,24 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         missingFileHint = "Run rollaway in the folder that holds its level files and images, or pass --data DIR.";
     }
 
+    // Only playing the levels needs them: --records prints what is kept
+    // (numbered by the levels where there are some) and needs no images
+    // either, and a run file carries its own level.
+    const bool needsLevels = !desktopOptions.printRecords && desktopOptions.replayFile.empty();
+    const bool needsImages = !desktopOptions.printRecords;
     if (!fileFolder.empty()) {
         levelFolder = fileFolder;
-        if (!holdsImages("."))
+        if (needsImages && !holdsImages("."))
             useImagesOf(imagesFolder(), noImages(data).c_str());
     } else if (!data.empty()) {
         // What the data folder lacks is said before any window opens.
-        if (access("level0.txt", R_OK) != 0) {
+        if (needsLevels && access("level0.txt", R_OK) != 0) {
             std::fprintf(stderr, "rollaway: no level0.txt in the data folder '%s' (given with --data): %s\n",
                          data.c_str(), std::strerror(errno));
             printMissingFileHint();
             std::exit(1);
         }
-        if (!holdsImages(".")) {
+        if (needsImages && !holdsImages(".")) {
             // A folder of levels alone plays with the installed images.
             levelFolder = currentFolder();
             useImagesOf(imagesFolder(), noImages(data).c_str());
@@ -374,8 +379,16 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
         if (access("level0.txt", R_OK) == 0) {
             // A level maker's folder: its levels, the installed images.
             levelFolder = currentFolder();
-            useImagesOf(imagesFolder(), noImages(data).c_str());
-        } else if (!installed || chdir(installed) != 0) {
+            if (needsImages)
+                useImagesOf(imagesFolder(), noImages(data).c_str());
+        } else if (installed && chdir(installed) == 0) {
+            // The installed game's levels and images.
+        } else if (!needsLevels) {
+            if (needsImages && !holdsImages(".")) {
+                levelFolder = currentFolder();
+                useImagesOf(imagesFolder(), noImages(data).c_str());
+            }
+        } else {
             // Nothing to play here, and no installed game to play instead:
             // said before any window opens.
             const std::string here = currentFolder();
@@ -393,7 +406,10 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             std::exit(1);
         }
     }
-    if (desktopOptions.keepRecords) {
+    // A run played back is no finish of the player's: its results are not
+    // counted, and the records are neither read nor written.
+    const bool playsBack = !desktopOptions.replayFile.empty() || desktopOptions.watchLevel >= 0;
+    if (desktopOptions.keepRecords && (desktopOptions.printRecords || !playsBack)) {
         const std::string levels = levelFolder.empty() ? "." : levelFolder;
         openDesktopRecords(file.empty());
         if (desktopOptions.printRecords) {

@@ -6,40 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-// The install rules put the game and its data this far apart.
-#ifndef ROLLAWAY_DATA_FROM_GAME
-#define ROLLAWAY_DATA_FROM_GAME "../share/games/rollaway"
-#endif
-
-std::string dataFolderBeside(const std::string& programPath)
-{
-    size_t slash = programPath.rfind('/');
-    if (slash == std::string::npos)
-        return "";
-    std::string folder = programPath.substr(0, slash + 1) + ROLLAWAY_DATA_FROM_GAME;
-    // Level 0 is what the game cannot start without; a folder without it is
-    // someone else's.
-    struct stat level;
-    if (stat((folder + "/level0.txt").c_str(), &level) != 0 || !S_ISREG(level.st_mode))
-        return "";
-    char resolved[PATH_MAX];
-    return realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
-}
-
 namespace {
-
-std::string programPath()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "";
-    self[n] = '\0';
-    return self;
-}
 
 // What makeLevelFileFolder made, for the exit handler.
 char madeFolder[PATH_MAX];
@@ -87,40 +56,11 @@ const char* installedDataFolder()
     static bool looked = false;
     if (!looked) {
         looked = true;
-        const std::string self = programPath();
+        const std::string self = thisProgramPath();
         if (!self.empty())
             folder = dataFolderBeside(self);
     }
     return folder.empty() ? nullptr : folder.c_str();
-}
-
-bool holdsImages(const std::string& folder)
-{
-    for (const char* name : {"texture17.bmp", "tiles2.bmp", "font.bmp"})
-        if (access((folder + "/" + name).c_str(), R_OK) != 0)
-            return false;
-    return true;
-}
-
-std::vector<std::string> imageFoldersFor(const std::string& programPath, const std::string& installed,
-                                         const std::string& buildFolder, const std::string& sourceData)
-{
-    std::vector<std::string> folders;
-    if (!installed.empty())
-        folders.push_back(installed);
-    const size_t slash = programPath.rfind('/');
-    if (slash == std::string::npos)
-        return folders;
-    const std::string programFolder = programPath.substr(0, slash);
-    folders.push_back(programFolder + "/../data");
-    // Only the build's own program knows where its source is: a copy
-    // installed anywhere else is on its own.
-    char here[PATH_MAX];
-    char build[PATH_MAX];
-    if (!buildFolder.empty() && !sourceData.empty() && realpath(programFolder.c_str(), here) &&
-        realpath(buildFolder.c_str(), build) && std::strcmp(here, build) == 0)
-        folders.push_back(sourceData);
-    return folders;
 }
 
 const std::vector<std::string>& imageFolders()
@@ -130,15 +70,7 @@ const std::vector<std::string>& imageFolders()
     if (!looked) {
         looked = true;
         const char* installed = installedDataFolder();
-        // Compiled in for the build tree's program (cmake/Install.cmake).
-#if defined(ROLLAWAY_BUILD_FOLDER) && defined(ROLLAWAY_SOURCE_DATA)
-        const std::string buildFolder = ROLLAWAY_BUILD_FOLDER;
-        const std::string sourceData = ROLLAWAY_SOURCE_DATA;
-#else
-        const std::string buildFolder;
-        const std::string sourceData;
-#endif
-        folders = imageFoldersFor(programPath(), installed ? installed : "", buildFolder, sourceData);
+        folders = imageFoldersOfThisProgram(installed ? installed : "");
     }
     return folders;
 }
@@ -149,12 +81,7 @@ const char* imagesFolder()
     static bool looked = false;
     if (!looked) {
         looked = true;
-        char resolved[PATH_MAX];
-        for (const std::string& candidate : imageFolders())
-            if (holdsImages(candidate) && realpath(candidate.c_str(), resolved)) {
-                folder = resolved;
-                break;
-            }
+        folder = firstFolderWithImages(imageFolders());
     }
     return folder.empty() ? nullptr : folder.c_str();
 }

@@ -41,11 +41,10 @@ bool stopping = false;
 std::thread* saver = nullptr;
 pid_t saverProcess = 0;
 
-// The attempt under way: when its Get ready began, its level's key and title,
-// and the score it started from; when its results were last seen.
+// The attempt under way: when its Get ready began and the score it started
+// from; when its results were last seen; its level's key and title.
 int attemptSeen = -1;
 int finishSeen = -1;
-bool attemptKnown = false;
 std::string attemptKey;
 std::string attemptTitle;
 int attemptStartScore = 0;
@@ -271,21 +270,25 @@ void watchDesktopRecords()
 {
     if (!recordsOn)
         return;
+    // A restart (R) in the millisecond Get ready began begins the next
+    // attempt at the same time, with the same score: only the level may
+    // differ, so it is taken at the finish.
     if (game.phase == PHASE_GET_READY && game.phaseStartTime != attemptSeen) {
         attemptSeen = game.phaseStartTime;
-        // The file as it was loaded for this attempt, read once by the load:
-        // an edited level is a new one.
-        const std::string& bytes = loadedLevelBytes();
-        attemptKey = bytes.empty() ? "" : sha256Hex(bytes.data(), bytes.size());
-        attemptKnown = !attemptKey.empty();
-        attemptTitle = game.levelName ? game.levelName : "";
         attemptStartScore = game.score;
     }
     if (game.phase == PHASE_FINISHED && game.phaseStartTime != finishSeen) {
         finishSeen = game.phaseStartTime;
         setResultsNote("");
-        if (attemptKnown)
+        // The file as it was loaded for this attempt, read once by the load
+        // (none comes between Get ready and the finish): an edited level is
+        // a new one.
+        const std::string& bytes = loadedLevelBytes();
+        if (!bytes.empty()) {
+            attemptKey = sha256Hex(bytes.data(), bytes.size());
+            attemptTitle = game.levelName ? game.levelName : "";
             countFinish();
+        }
     }
 }
 

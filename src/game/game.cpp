@@ -23,10 +23,19 @@ void tellPhaseEntered(Phase from)
     }
 }
 
+// A restart asked for in Get ready: the phase machine enters that phase
+// again, which it never does by itself for the phase it is in.
+bool getReadyAgain = false;
+
 } // namespace
 
 void advanceFrame()
 {
+    if (getReadyAgain) {
+        getReadyAgain = false;
+        if (game.phase == PHASE_GET_READY && game.nextPhase == PHASE_GET_READY)
+            enterPhase();
+    }
     while (game.nextPhase != game.phase)
         enterPhase();
     if (game.phase >= PHASE_GET_READY && game.phase <= PHASE_FINISHED)
@@ -54,6 +63,7 @@ void startPhases()
 {
     game.phase = PHASE_NONE;
     game.nextPhase = PHASE_GET_READY;
+    getReadyAgain = false;
 }
 
 void requestFall()
@@ -87,9 +97,14 @@ void requestRestart()
             game.nextPhase = PHASE_GET_READY;
         }
         break;
+    case PHASE_GET_READY:
+        // The level was loaded a moment ago, but its file may have been
+        // saved since: it is read again, even with "Go!" on its way.
+        game.nextPhase = PHASE_GET_READY;
+        getReadyAgain = true;
+        break;
     default:
-        // Get ready: the level has just been loaded and nothing has happened
-        // in it yet. Before the first level: nothing to start again.
+        // Before the first level: its load is on its way already.
         break;
     }
 }
