@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "game/clock.h"
-#include "game/frame.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "level/level.h"
 #include "level/levelcheck.h"
+#include "play/frame.h"
 #include "render/ball.h"
 #include "render/font.h"
 #include "render/tunnel.h"

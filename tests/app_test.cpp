@@ -8,6 +8,7 @@
 #include "asset_fixture.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "play/phases.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "level/attempt.h"
 #include "level/level.h"
 #include "level/sha256.h"
+#include "play/phases.h"
 #include "sim/steps.h"
 
 namespace {

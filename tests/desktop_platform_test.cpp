@@ -23,6 +23,7 @@
 #include "game/game.h"
 #include "game/hint.h"
 #include "level/runfile.h"
+#include "play/phases.h"
 #include "play_moment.h"
 
 // The Screen tests' video driver leaves the last picture in a new mode, as

@@ -22,6 +22,7 @@
 #include "level/level.h"
 #include "level/runfile.h"
 #include "level/sha256.h"
+#include "play/phases.h"
 #include "sim/ghost.h"
 #include "sim/physics.h"
 #include "sim/steps.h"

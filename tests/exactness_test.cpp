@@ -14,8 +14,8 @@
 
 #include "game/cells.h"
 #include "game/clock.h"
-#include "game/frame.h"
 #include "game/game.h"
+#include "play/frame.h"
 #include "random_boards.h"
 #include "render/font.h"
 #include "render/opening.h"

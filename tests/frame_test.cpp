@@ -10,8 +10,8 @@
 
 #include "game/cells.h"
 #include "game/clock.h"
-#include "game/frame.h"
 #include "game/game.h"
+#include "play/frame.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/tunnel.h"

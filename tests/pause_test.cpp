@@ -11,6 +11,7 @@
 #include "asset_fixture.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "play/phases.h"
 #include "play_moment.h"
 #include "render_helpers.h"
 

@@ -20,6 +20,7 @@
 #include "game/input.h"
 #include "level/level.h"
 #include "level/runfile.h"
+#include "play/phases.h"
 #include "render/pixels.h"
 #include "sim/ghost.h"
 #include "sim/physics.h"

@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "game/clock.h"
 #include "game/game.h"
+#include "play/phases.h"
 #include "sim/physics.h"
 
 #if defined(__SANITIZE_ADDRESS__)

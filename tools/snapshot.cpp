@@ -34,6 +34,7 @@
 #include "level/level.h"
 #include "level/records.h"
 #include "level/runfile.h"
+#include "play/phases.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "sim/ghost.h"

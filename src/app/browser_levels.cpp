@@ -19,6 +19,7 @@
 #include "../level/level.h"
 #include "../level/levelfile.h"
 #include "../level/playable.h"
+#include "../play/phases.h"
 #include "browser_levelcheck.h"
 
 namespace {

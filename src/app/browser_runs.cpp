@@ -14,6 +14,7 @@
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
+#include "../play/phases.h"
 #include "../sim/ghost.h"
 #include "../sim/steps.h"
 #include "browser_runs.h"

@@ -6,6 +6,7 @@
 #include "../game/events.h"
 #include "../game/game.h"
 #include "../game/input.h"
+#include "../play/phases.h"
 #include "../render/font.h"
 #include "../render/pixels.h"
 

@@ -7,6 +7,7 @@
 #include "../game/game.h"
 #include "../game/hint.h"
 #include "../game/input.h"
+#include "../play/phases.h"
 #include "../render/ball.h"
 #include "../render/font.h"
 #include "../render/tunnel.h"

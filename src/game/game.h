@@ -125,31 +125,17 @@ struct Game {
 
 extern Game game;
 
-// Applies the requested phase changes, one after another, then runs one
-// frame (drawFrame) once a level is on: Get ready to Finished; then delivers
-// the game events of it all (events.h).
-void advanceFrame();
-// Applies one requested phase change; called only by advanceFrame.
-void enterPhase();
 // Milliseconds since the current phase began, worked modulo 2^32 so that a
 // phase spanning the clock's wrap to negative times still measures right.
 inline int timeInPhase(int now)
 {
     return static_cast<int>(static_cast<Uint32>(now) - static_cast<Uint32>(game.phaseStartTime));
 }
-// The phase machine's start: no phase yet, Get ready of a level requested.
-void startPhases();
 // Requests from play: the ball has left the floor, or it is on the exit.
 void requestFall();
 void requestFinish();
 // From the player: the next level, once this one is finished.
 void requestNextLevel();
-// From the player: the level again at once, as a fall does; once it is
-// finished, the same level again (the R key).
-void requestRestart();
-// Requests the phase that follows a timed one once its time is up: the
-// drop-in and the fall after one second, "Go!" after half a second. Called
-// by each drawn frame, which is when the game looks at its timers.
-void requestTimedPhase(int inPhase);
+// The phase machine that changes the phase on these requests is play/phases.h.
 
 #endif

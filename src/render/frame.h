@@ -1,6 +1,6 @@
 // Painting one frame from the record: tunnel, board, coins, the ghost, the
 // ball and the texts. The frame's update (the physics, the phase timers)
-// is the game's: see game/frame.h.
+// is the game's: see play/frame.h.
 #ifndef ROLLAWAY_FRAME_H
 #define ROLLAWAY_FRAME_H
 

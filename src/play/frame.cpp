@@ -1,11 +1,12 @@
 #include "frame.h"
 
+#include "../game/clock.h"
+#include "../game/game.h"
 #include "../render/frame.h"
 #include "../render/pixels.h"
 #include "../sim/ghost.h"
 #include "../sim/physics.h"
-#include "clock.h"
-#include "game.h"
+#include "phases.h"
 
 namespace {
 
