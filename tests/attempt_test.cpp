@@ -1,7 +1,7 @@
-// The attempts the records count, watched after each frame as every build
-// that keeps records watches them: one finish per Get ready, whatever pauses
-// do to the phase's clock; its time and score its own attempt's; a run
-// played back counts for nothing. Played on the real phase machine with a
+// The attempts the records count, heard from the game's events as every
+// build that keeps records hears them: one finish per attempt, whatever
+// pauses do to the phase's clock; its time and score its own attempt's; a
+// run played back counts for nothing. Played on the real phase machine with a
 // clock driven by hand.
 #include <gtest/gtest.h>
 
@@ -47,13 +47,32 @@ void releaseRecord()
     game.screen = screen;
 }
 
-// What the watch saw: each attempt begun, and each finish with what it
-// earned and the play time and score the record showed at that frame.
+// What the watch heard: each attempt begun, and each finish with what it
+// earned and the play time and score the record showed then.
 struct Seen {
     int begun = 0;
     std::vector<Finish> finishes;
     std::vector<int> shownMs, shownScore;
 };
+
+struct Hearing {
+    AttemptWatch watch;
+    Seen seen;
+};
+
+void hear(const GameEvent& event, void* context)
+{
+    Hearing& h = *static_cast<Hearing*>(context);
+    switch (hearAttempt(h.watch, event)) {
+    case ATTEMPT_BEGUN: ++h.seen.begun; break;
+    case ATTEMPT_FINISHED:
+        h.seen.finishes.push_back(finishOfAttempt(h.watch, 1234));
+        h.seen.shownMs.push_back(game.simClock - game.levelStartTime);
+        h.seen.shownScore.push_back(game.score);
+        break;
+    default: break;
+    }
+}
 
 // Something done to the game before a frame: a pause of some ms, or a
 // restart, first in the phase named, `after` frames into it.
@@ -88,8 +107,9 @@ protected:
         clockValue = 5000;
         loadAssets();
         game.score = score;
-        AttemptWatch watch;
-        Seen seen;
+        Hearing hearing;
+        Seen& seen = hearing.seen;
+        listenToGameEvents(hear, &hearing);
         std::vector<bool> done(deeds.size(), false);
         int inPhase = 0;
         Phase last = PHASE_NONE;
@@ -112,18 +132,10 @@ protected:
             advanceFrame();
             inPhase = game.phase == last ? inPhase + 1 : 0;
             last = game.phase;
-            switch (watchAttempt(watch)) {
-            case ATTEMPT_BEGUN: ++seen.begun; break;
-            case ATTEMPT_FINISHED:
-                seen.finishes.push_back(finishOfAttempt(watch, 1234));
-                seen.shownMs.push_back(game.simClock - game.levelStartTime);
-                seen.shownScore.push_back(game.score);
-                break;
-            default: break;
-            }
             clockValue += 16;
             finishedFrames += game.phase == PHASE_FINISHED;
         }
+        stopListeningToGameEvents(hear, &hearing);
         for (size_t i = 0; i < deeds.size(); ++i)
             EXPECT_TRUE(done[i]) << "deed " << i << " never came";
         return seen;

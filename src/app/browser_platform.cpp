@@ -421,9 +421,6 @@ void presentFrame()
     paintMilliseconds += shown - paintStart;
     showFrame();
     showMilliseconds += emscripten_get_now() - shown;
-    // After the frame is shown, as on the desktop: a finish is counted once
-    // its results are up.
-    watchBrowserRecords();
 }
 
 bool takePlatformEvent(const SDL_Event& event)

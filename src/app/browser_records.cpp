@@ -337,6 +337,22 @@ void addJsonRow(const std::string& key, const std::string& title)
     json += '}';
 }
 
+// Each attempt the game tells of: a shipped level's finish counts toward the
+// furthest.
+void hearBrowserRecords(const GameEvent& event, void*)
+{
+    switch (hearAttempt(watch, event)) {
+    case ATTEMPT_BEGUN: {
+        const size_t n = static_cast<size_t>(event.level.levelNumber);
+        if (n < shipped.size() && !watch.attempt.key.empty() && shipped[n].key == watch.attempt.key)
+            watch.attempt.shippedLevel = event.level.levelNumber;
+        break;
+    }
+    case ATTEMPT_FINISHED: browserLevelFinished(); break;
+    default: break;
+    }
+}
+
 } // namespace
 
 void openBrowserRecords()
@@ -349,23 +365,7 @@ void openBrowserRecords()
     startRecordStorage();
     readShippedLevels();
     saveRecords();
-}
-
-void watchBrowserRecords()
-{
-    if (!recordsOn)
-        return;
-    switch (watchAttempt(watch)) {
-    case ATTEMPT_BEGUN: {
-        // A shipped level's finish counts toward the furthest.
-        const size_t n = static_cast<size_t>(game.levelNumber);
-        if (n < shipped.size() && !watch.attempt.key.empty() && shipped[n].key == watch.attempt.key)
-            watch.attempt.shippedLevel = game.levelNumber;
-        break;
-    }
-    case ATTEMPT_FINISHED: browserLevelFinished(); break;
-    default: break;
-    }
+    listenToGameEvents(hearBrowserRecords, nullptr);
 }
 
 void browserLevelFinished()

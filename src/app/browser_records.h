@@ -7,9 +7,7 @@
 // none are read, counted or written. A damaged text is set aside, and the
 // records an older page kept are counted in.
 void openBrowserRecords();
-// Called after each frame is shown: notes a new attempt, and a finish.
-void watchBrowserRecords();
-// The finish of the attempt under way, its results showing: sets their
+// The finish of the attempt under way, told by the game: sets the results'
 // line, counts it in, saves and tells the page's Levels list.
 void browserLevelFinished();
 

@@ -5,36 +5,35 @@
 #include "level.h"
 #include "sha256.h"
 
-AttemptMoment watchAttempt(AttemptWatch& watch)
+AttemptMoment hearAttempt(AttemptWatch& watch, const GameEvent& event)
 {
-    if (game.phase == PHASE_GET_READY && game.phaseStartTime != watch.readySeen) {
-        watch.readySeen = game.phaseStartTime;
-        watch.underWay = true;
-        watch.startScore = game.score;
-        // The file as this attempt's load read it: an edited level is a new
-        // one. A run played back is watched, not played.
-        const std::string& bytes = loadedLevelBytes();
+    switch (event.kind) {
+    case EVENT_LEVEL_LOADED: {
+        // The file as this load read it: an edited level is a new one. A
+        // run played back is watched, not played.
         Finish& attempt = watch.attempt;
         attempt = Finish();
-        if (!bytes.empty() && !playingSteps())
-            attempt.key = sha256Hex(bytes.data(), bytes.size());
+        if (!loadedLevelBytes().empty() && !playingSteps())
+            attempt.key = digestHex(event.level.digest);
+        // The load was this frame's: the record still holds its title.
         attempt.title = game.levelName ? game.levelName : "";
+        watch.startScore = game.score;
         return ATTEMPT_BEGUN;
     }
-    // Once per attempt: a pause during the results moves their start on,
-    // and they are still the same results.
-    if (game.phase == PHASE_FINISHED && watch.underWay) {
-        watch.underWay = false;
+    case EVENT_ATTEMPT_STARTED: watch.startScore = event.attempt.score; return ATTEMPT_GOES_ON;
+    case EVENT_FINISHED:
+        watch.ms = event.finish.timeMs;
+        watch.score = event.finish.score;
         return ATTEMPT_FINISHED;
+    default: return ATTEMPT_GOES_ON;
     }
-    return ATTEMPT_GOES_ON;
 }
 
 Finish finishOfAttempt(const AttemptWatch& watch, long long when)
 {
     Finish finish = watch.attempt;
-    finish.ms = static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
-    finish.score = game.score - watch.startScore;
+    finish.ms = watch.ms;
+    finish.score = watch.score - watch.startScore;
     finish.when = when;
     return finish;
 }

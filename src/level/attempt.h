@@ -1,33 +1,34 @@
-// The attempts the frames show, watched for the records: a Get ready begins
-// one on the level file it loaded, and the first frame of its results ends
-// it in a finish. A platform that keeps records calls watchAttempt after each
-// frame it shows, so that every platform counts the same finishes and sets
-// the results' line on the same frame.
+// The attempts the game tells of, heard for the records: a level loaded
+// begins one on the file it read, and its finish ends it. A platform that
+// keeps records hands every game event to hearAttempt (events.h), so that
+// every platform counts the same finishes, each once, whatever pauses or
+// frames came between.
 #ifndef ROLLAWAY_ATTEMPT_H
 #define ROLLAWAY_ATTEMPT_H
 
+#include "../game/events.h"
 #include "records.h"
 
 enum AttemptMoment {
     ATTEMPT_GOES_ON,  // nothing new
-    ATTEMPT_BEGUN,    // a new Get ready: watch.attempt holds its level's key and title
-    ATTEMPT_FINISHED, // the first frame of its results: finishOfAttempt gives the finish
+    ATTEMPT_BEGUN,    // a level loaded: watch.attempt holds its key and title
+    ATTEMPT_FINISHED, // the attempt finished: finishOfAttempt gives the finish
 };
 
 struct AttemptWatch {
-    int readySeen = -1;    // when the last Get ready seen began
-    bool underWay = false; // begun and not yet finished
-    int startScore = 0;    // the score when it began
+    int startScore = 0; // the score when its play began
+    int ms = 0;         // the play time of its finish, as the results show it
+    int score = 0;      // the score its finish left
     // Its key (empty: it counts for nothing, as a run played back or a level
     // without its bytes), title and shipped level number (-1; the platform
     // sets it on ATTEMPT_BEGUN).
     Finish attempt;
 };
 
-AttemptMoment watchAttempt(AttemptWatch& watch);
+AttemptMoment hearAttempt(AttemptWatch& watch, const GameEvent& event);
 
-// The finish of the attempt watched, its results showing: the play time
-// they show and what it earned, at when (seconds since 1970).
+// The finish of the attempt heard, at when (seconds since 1970): the play
+// time the results show and what the attempt earned.
 Finish finishOfAttempt(const AttemptWatch& watch, long long when);
 
 #endif

@@ -100,6 +100,11 @@ std::string sha256Hex(const void* data, size_t size)
 {
     unsigned char digest[32];
     sha256(data, size, digest);
+    return digestHex(digest);
+}
+
+std::string digestHex(const unsigned char digest[32])
+{
     static const char HEX[] = "0123456789abcdef";
     std::string text(64, '0');
     for (int i = 0; i < 32; ++i) {

@@ -10,5 +10,7 @@
 void sha256(const void* data, size_t size, unsigned char out[32]);
 // The same digest as 64 lowercase hex digits.
 std::string sha256Hex(const void* data, size_t size);
+// A digest as 64 lowercase hex digits.
+std::string digestHex(const unsigned char digest[32]);
 
 #endif

@@ -1,10 +1,10 @@
 #include "phases.h"
 
+#include "../game/clock.h"
 #include "../game/events.h"
 #include "../game/game.h"
 #include "../level/level.h"
 #include "../level/sha256.h"
-#include "../game/clock.h"
 #include "frame.h"
 
 namespace {

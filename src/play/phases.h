@@ -20,5 +20,4 @@ void requestRestart();
 // by each drawn frame, which is when the game looks at its timers.
 void requestTimedPhase(int inPhase);
 
-
 #endif
