@@ -193,11 +193,20 @@ void chooseLevel(int number)
     game.levelNumber = number;
 }
 
-// With --records: the records kept, and the attempts watched as the game
-// watches them after each frame it shows.
-bool keepRecords = false;
+// With --records: the records kept, and the attempts heard as the game
+// hears them.
 Records records;
 AttemptWatch attempts;
+
+// A finish sets the results' line as the game's platforms do.
+void hearRecords(const GameEvent& event, void*)
+{
+    if (hearAttempt(attempts, event) != ATTEMPT_FINISHED)
+        return;
+    setResultsNote("");
+    if (!attempts.attempt.key.empty())
+        setResultsNote(countFinish(records, finishOfAttempt(attempts, 0)).c_str());
+}
 
 void useRecords(const char* path)
 {
@@ -213,7 +222,7 @@ void useRecords(const char* path)
     std::string problem;
     if (!readRecords(text, records, problem))
         fail(std::string("cannot use ") + path + " as records: " + problem);
-    keepRecords = true;
+    listenToGameEvents(hearRecords, nullptr);
 }
 
 // One main-loop pass at the current time, with the script's keys held while
@@ -225,11 +234,6 @@ void runFrame(const std::vector<SolutionMove>* moves)
     else
         holdSolutionKeys({}, 0);
     advanceFrame();
-    if (keepRecords && watchAttempt(attempts) == ATTEMPT_FINISHED) {
-        setResultsNote("");
-        if (!attempts.attempt.key.empty())
-            setResultsNote(countFinish(records, finishOfAttempt(attempts, 0)).c_str());
-    }
 }
 
 void saveScreen(const std::string& name)

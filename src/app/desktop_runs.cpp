@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "../game/clock.h"
+#include "../game/events.h"
 #include "../game/game.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
@@ -32,7 +33,6 @@ std::string keptHash;
 bool keptHave = false;
 RunRecord kept;
 
-Phase lastPhase = PHASE_NONE;
 int savedCount = 0;
 
 std::string fromFolder(const std::string& folder, const std::string& path)
@@ -154,6 +154,13 @@ void keepAttempt()
     }
 }
 
+// A finish the game tells of is kept, once, as it happened.
+void hearFinish(const GameEvent& event, void*)
+{
+    if (event.kind == EVENT_FINISHED)
+        keepAttempt();
+}
+
 // The outcome the replay reached, told as the run's header tells it.
 void reportReplay()
 {
@@ -237,19 +244,16 @@ void startRuns()
         playSteps(replay.steps.data(), static_cast<int>(replay.steps.size()));
         return;
     }
-    if (desktopOptions.keepRecords || !saveFolder.empty())
+    if (desktopOptions.keepRecords || !saveFolder.empty()) {
         setRecording(true);
+        listenToGameEvents(hearFinish, nullptr);
+    }
 }
 
 bool afterRunsPass()
 {
-    const Phase was = lastPhase;
-    lastPhase = game.phase;
-    if (!replaying) {
-        if (game.phase == PHASE_FINISHED && was != PHASE_FINISHED)
-            keepAttempt();
+    if (!replaying)
         return true;
-    }
     const int inPhase = timeInPhase(readTicks());
     // Leave once the results have shown, before "Hit Start"; after a fall,
     // as the level would start again.

@@ -13,10 +13,10 @@
 // (the working folder when empty). Ends with a message and status 1 when
 // there is no such run or it cannot be played.
 void prepareRuns(const std::string& startFolder, const std::string& levelFolder);
-// Before the first frame: the replay's level and inputs, or recording.
+// Before the first frame: the replay's level and inputs, or recording, and
+// each finish the game tells of kept (the kept best, --save-runs).
 void startRuns();
-// After each pass of the main loop: an attempt just finished is kept. False
-// once a replay is over.
+// After each pass of the main loop: false once a replay is over.
 bool afterRunsPass();
 // The ghost control (G) shows or hides the ghost; during a replay the next
 // level's controls do nothing. True when the event was taken.
