@@ -86,9 +86,32 @@ function(rollaway_browser_page target tools)
   endif()
   set(copied)
   set(keep rollaway.js rollaway.wasm rollaway.data)
+  # The page's deferred scripts, as index.html names them (one job each),
+  # are served minified as one file, page.js: each gzipped on its own would
+  # cost more than the first load may grow (scripts/minify-page.cjs).
+  set(bundled)
+  if(minify)
+    set(page ${CMAKE_SOURCE_DIR}/web/index.html)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+    file(STRINGS ${page} tags REGEX "<script src=\"[^\"]+\" defer></script>")
+    set(sources)
+    foreach(tag ${tags})
+      string(REGEX REPLACE ".*<script src=\"([^\"]+)\" defer></script>.*" "\\1" name "${tag}")
+      list(APPEND bundled ${name})
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/web/${name})
+    endforeach()
+    add_custom_command(OUTPUT ${site}/page.js
+      COMMAND ${minify} --bundle ${page} ${site}/page.js
+      DEPENDS ${page} ${sources} ${CMAKE_SOURCE_DIR}/scripts/minify-page.cjs VERBATIM)
+    list(APPEND copied ${site}/page.js)
+    list(APPEND keep page.js)
+  endif()
   foreach(file ${page_files})
     get_filename_component(name ${file} NAME)
     get_filename_component(ext ${file} EXT)
+    if(name IN_LIST bundled)
+      continue()
+    endif()
     if(minify AND ext MATCHES "^\\.(html|css|js)$")
       set(make ${minify} ${file} ${site}/${name})
     else()
@@ -100,13 +123,22 @@ function(rollaway_browser_page target tools)
     list(APPEND copied ${site}/${name})
     list(APPEND keep ${name})
   endforeach()
+  # The service worker's template, made small too, its @NAME@ places kept.
+  set(worker ${CMAKE_SOURCE_DIR}/web/service-worker.js.in)
+  if(minify)
+    set(worker ${CMAKE_BINARY_DIR}/service-worker.js.in)
+    add_custom_command(OUTPUT ${worker}
+      COMMAND ${minify} ${CMAKE_SOURCE_DIR}/web/service-worker.js.in ${worker}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/service-worker.js.in ${CMAKE_SOURCE_DIR}/scripts/minify-page.cjs VERBATIM)
+    list(APPEND copied ${worker})
+  endif()
   add_custom_target(rollaway_page ALL DEPENDS ${copied})
   # The level editor's files are fetched when it is first opened, and kept
   # from then on (LAZY), not with the rest at the first visit.
   # Runs on every build, after the game and the page: the worker's list and
   # version always follow what the folder holds.
   add_custom_target(rollaway_site ALL
-    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service-worker.js.in
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${worker}
       "-DKEEP=${keep}" "-DLAZY=editor.js;editor.css" -P ${CMAKE_SOURCE_DIR}/cmake/BrowserSite.cmake
     VERBATIM)
   add_dependencies(rollaway_site ${target} rollaway_page)

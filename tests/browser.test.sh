@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build in headless chromium (tests/browser/page.test.cjs,
 # controls.test.cjs, levels.test.cjs and editor.test.cjs) and Lighthouse's
-# audit of the published page (audit.cjs).
+# audit of the published page (audit.cjs); first, that only the page's
+# bridge script calls the game (bridge.test.cjs, the sources alone).
 #
 #   bash tests/browser.test.sh BUILD_DIR      (from the source folder; CTest does this)
 #
@@ -30,6 +31,10 @@ command -v npm >/dev/null 2>&1 || skip "npm is not installed"
 CHROMIUM=${ROLLAWAY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$CHROMIUM" ] || skip "chromium is not installed"
 [ -x "$BUILD/snapshot" ] || { echo "FAIL: $BUILD/snapshot is missing"; exit 1; }
+status=0
+
+# Only the bridge script calls the game's module (a look at the sources).
+node "$SRC/tests/browser/bridge.test.cjs" "$SRC/web" || status=1
 
 WEB=$BUILD/browser-web
 started=$(date +%s)
@@ -49,7 +54,6 @@ fi
 
 OUT=$BUILD/browser-out
 rm -rf "$OUT"
-status=0
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM" || status=1
 # A phone that paints the page half read: nothing moves once it is all read.

@@ -5,13 +5,13 @@
 // hand: board lines, then @time@title@.
 (function () {
   'use strict';
-  var settings = window.Module;
-  var levels = settings.levels;
+  var bridge = window.rollawayBridge;
+  var levels = window.RollawayLevels;
 
   // Every cell the game knows, in the palette's order, with the tile it is
   // drawn with (-1: a hole shows no tile), as the game's cell table tells
-  // them (Module.cells, from browser_platform.cpp).
-  var CELLS = settings.cells;
+  // them (tellPageCell, browser_platform.cpp).
+  var CELLS = bridge.cells();
   var KIND = {};
   CELLS.forEach(function (c) { KIND[c.ch.charCodeAt(0)] = c; });
   // The cells the editor itself puts down: plain floor (what other bytes
@@ -74,32 +74,23 @@
   // The editor keeps one start and the fields as it can show them; notes
   // gets what that and the reader changed.
   function readLevel(bytes, name, notes) {
-    var named = new TextEncoder().encode(name + '\0');
-    var at = settings._malloc(bytes.length + named.length);
-    settings.HEAPU8.set(bytes, at);
-    settings.HEAPU8.set(named, at + bytes.length);
-    var told = settings._rollawayReadEditorLevel(at, bytes.length, at + bytes.length) >> 2;
-    settings._free(at);
-    // The words of EditorLevel, in its order.
-    var word = settings.HEAP32.slice(told, told + 10);
-    var heap = settings.HEAPU8;
-    var text = function (p) { return String.fromCharCode.apply(null, heap.subarray(p, heap.indexOf(0, p))); };
-    if (!word[0])
-      return { error: text(word[9]) };
-    var out = { w: word[0], h: word[1], cells: heap.slice(word[3], word[3] + word[0] * word[1]),
-                time: String(word[2]), title: text(word[4]) };
-    if (word[5])
-      notes.push(word[5] + ' cell' + (word[5] === 1 ? '' : 's') + ' of other characters, which play as floor, are floor now');
+    var read = bridge.readEditorLevel(bytes, name);
+    if (!read.width)
+      return { error: read.error };
+    var out = { w: read.width, h: read.height, cells: read.cells, time: String(read.timeLimit), title: read.title };
+    if (read.otherBytes)
+      notes.push(read.otherBytes + ' cell' + (read.otherBytes === 1 ? '' : 's') +
+                 ' of other characters, which play as floor, are floor now');
     var title = cleanTitle(out.title);
-    if (word[7] || title !== out.title)
+    if (read.fieldsChanged || title !== out.title)
       notes.push('the time limit or title held what the fields here cannot, and reads ' +
                  JSON.stringify(out.time) + ', ' + JSON.stringify(title));
     out.title = title;
-    for (var i = 0; word[6] > 1 && i < out.cells.length; ++i)
-      if (out.cells[i] === START && i !== word[8])
+    for (var i = 0; read.starts > 1 && i < out.cells.length; ++i)
+      if (out.cells[i] === START && i !== read.startCell)
         out.cells[i] = FLOOR;
-    if (word[6] > 1)
-      notes.push('the ball starts on the last of its ' + word[6] + ' start cells; the others are floor now');
+    if (read.starts > 1)
+      notes.push('the ball starts on the last of its ' + read.starts + ' start cells; the others are floor now');
     return out;
   }
 
@@ -337,7 +328,7 @@
 
   function check() {
     var bytes = fileBytes();
-    var lines = levels.check(bytes);
+    var lines = bridge.checkLevel(bytes);
     checkedFile = String.fromCharCode.apply(null, bytes.length < 65536 ? bytes : bytes.subarray(0, 65536));
     problems = lines;
     ui.problems.textContent = '';
@@ -387,12 +378,11 @@
   var dpr = 1;
 
   // Each cell as the game draws it on the board, coins and all, by the
-  // game's own painting (rollawayDrawCells, browser_editor.cpp: ten cells to
-  // a row of its frame). A hole, where the game shows what lies under the
-  // board, shows the dark and a faint edge.
+  // game's own painting (the bridge's drawCells: ten cells to a row of its
+  // frame). A hole, where the game shows what lies under the board, shows
+  // the dark and a faint edge.
   function tileImages() {
-    var frame = settings._rollawayDrawCells();
-    var heap = settings.HEAPU8;
+    var heap = bridge.drawCells();
     CELLS.forEach(function (kind, k) {
       var canvas = document.createElement('canvas');
       canvas.width = canvas.height = CELL;
@@ -406,7 +396,7 @@
       var image = g.getImageData(0, 0, CELL, CELL);
       for (var y = 0; y < CELL; ++y)
         for (var x = 0; x < CELL; ++x) {
-          var from = frame + (((k / 10 | 0) * CELL + y) * 320 + k % 10 * CELL + x) * 4;
+          var from = (((k / 10 | 0) * CELL + y) * 320 + k % 10 * CELL + x) * 4;
           var to = (y * CELL + x) * 4;
           // Words 0x00RRGGBB, little-endian: B, G, R, 0; a top byte set
           // is a pixel not drawn on.
@@ -847,16 +837,14 @@
     });
     ui.shipped = element('select', { id: 'edShipped', 'aria-label': 'Start from a shipped level' }, files);
     element('option', { text: 'Level\u2026', value: '' }, ui.shipped);
-    for (var n = 0; settings._rollawayReadShippedLevel(n) >= 0; ++n)
+    for (var n = 0; bridge.shippedLevel(n); ++n)
       element('option', { text: 'Level ' + n, value: String(n) }, ui.shipped);
     ui.shipped.addEventListener('change', function () {
       var n = Number(ui.shipped.value);
       ui.shipped.value = '';
-      var size = settings._rollawayReadShippedLevel(n);
-      if (size >= 0) {
-        var at = settings._rollawayLevelBytes();
-        openBytes(settings.HEAPU8.slice(at, at + size), 'level' + n + '.txt');
-      }
+      var bytes = bridge.shippedLevel(n);
+      if (bytes)
+        openBytes(bytes, 'level' + n + '.txt');
     });
     button(files, 'Download', 'edDownload', download);
     button(files, 'New', 'edNew', function () {
@@ -960,8 +948,8 @@
   // ---- open, leave, play ----
 
   function pause(on) {
-    settings._rollawayPress(settings.controls.press.pause, 1);
-    settings._rollawayPress(settings.controls.press.pause, 0);
+    bridge.press('pause', true);
+    bridge.press('pause', false);
     pausedByEditor = on;
   }
 
@@ -975,7 +963,7 @@
     isOpen = true;
     ui.root.hidden = false;
     document.body.classList.add('ed-editing');
-    if (!pausedByEditor && settings._rollawayPaused() === 0)
+    if (!pausedByEditor && !bridge.paused())
       pause(true);
     changed();
     if (!ui.fitted) {
@@ -1000,21 +988,19 @@
     hide();
     if (pausedByEditor)
       pause(false);
-    if (settings.canvas)
-      settings.canvas.focus({ preventScroll: true });
+    bridge.canvas.focus({ preventScroll: true });
   }
 
   // Plays the board as an opened file plays; "Edit" comes back.
   function playIt() {
-    if (!levels.play(fileBytes(), PLAYED)) {
+    if (!levels.play(fileBytes(), PLAYED, PLAYED)) {
       note('The game cannot play this level yet: levelcheck says why above.');
       return;
     }
     hide();
-    if (pausedByEditor || settings._rollawayPaused() !== 0)
+    if (pausedByEditor || bridge.paused())
       pause(false);
-    if (settings.canvas)
-      settings.canvas.focus({ preventScroll: true });
+    bridge.canvas.focus({ preventScroll: true });
   }
 
   var makeButton = document.getElementById('makeLevel');

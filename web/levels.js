@@ -1,7 +1,8 @@
 // Levels from outside the page: "Open a level", a dropped file, and links
 // that carry a level ("#level=" + base64url of its raw-deflated bytes). The
-// level goes to the game as bytes only (rollawayPlayLevel), which checks it
-// with levelcheck's own code and plays it; a link never names a file.
+// level goes to the game as bytes only (the bridge's playLevel), which
+// checks it with levelcheck's own code and plays it; a link never names a
+// file.
 (function () {
   'use strict';
   // A link's level unpacks to no more than this; unpacking stops there.
@@ -10,7 +11,7 @@
   // 2048 cells, with its line ends and fields).
   var FILE_LIMIT = 2049 * 2048 + 4096;
 
-  var settings = window.Module;
+  var bridge = window.rollawayBridge;
   var box = document.getElementById('levels');
   var picker = document.getElementById('levelFile');
   var shareButton = document.getElementById('shareLevel');
@@ -22,16 +23,6 @@
   var pageTitle = document.title;
   // What levelcheck calls a level a link carries.
   var LINKED = 'the linked level';
-
-  // What the game prints goes to the console, except while levelcheck runs:
-  // its lines are the problems listed under the game.
-  var collected = null;
-  settings.print = function (text) {
-    if (collected)
-      collected.push(text);
-    else
-      console.log(text);
-  };
 
   // The messages' box scrolls: whatever it holds, the game stays put.
   function say(text) {
@@ -65,43 +56,14 @@
   }
 
   function focusGame() {
-    if (settings.canvas)
-      settings.canvas.focus();
-  }
-
-  // Runs call(at, size, nameAt) on copies of bytes and of name (null for
-  // none) in the game's memory, collecting what it prints: { result, lines }.
-  function withBytes(bytes, name, call) {
-    var at = settings._malloc(Math.max(1, bytes.length));
-    settings.HEAPU8.set(bytes, at);
-    var nameAt = 0;
-    if (name !== null) {
-      var nameBytes = new TextEncoder().encode(name);
-      nameAt = settings._malloc(nameBytes.length + 1);
-      settings.HEAPU8.set(nameBytes, nameAt);
-      settings.HEAPU8[nameAt + nameBytes.length] = 0;
-    }
-    collected = [];
-    var result;
-    try {
-      result = call(at, bytes.length, nameAt);
-    } finally {
-      var lines = collected;
-      collected = null;
-      if (nameAt)
-        settings._free(nameAt);
-      settings._free(at);
-    }
-    return { result: result, lines: lines };
+    bridge.canvas.focus();
   }
 
   // Hands the bytes to the game: true when it plays them. name is what
   // levelcheck calls the level; what names it in the messages.
   function play(bytes, name, what) {
-    var run = withBytes(bytes, name, function (at, size, nameAt) {
-      return settings._rollawayPlayLevel(at, size, nameAt);
-    });
-    var plays = run.result === 1;
+    var run = bridge.playLevel(bytes, name);
+    var plays = run.plays;
     var lines = run.lines;
     if (api.onplay)
       api.onplay(plays ? what : null);
@@ -112,7 +74,7 @@
           '; the game goes on as it was.');
       return false;
     }
-    var title = shownTitle(settings.HEAPU8, settings._rollawayPlayedTitle());
+    var title = shownTitle(bridge.playedTitle());
     document.title = title ? title + ' \u2013 ' + pageTitle : pageTitle;
     setState('own');
     // A title of blanks alone shows nothing: the level is named for that.
@@ -123,11 +85,7 @@
 
   // A title as the game's status line shows it, without the line ends it
   // does not draw; UTF-8 when it is that, else Latin-1.
-  function shownTitle(heap, at) {
-    var end = at;
-    while (heap[end])
-      ++end;
-    var bytes = heap.subarray(at, end);
+  function shownTitle(bytes) {
     var text;
     try {
       text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
@@ -140,7 +98,7 @@
   }
 
   function backToShipped() {
-    settings._rollawayShippedLevels();
+    bridge.shippedLevels();
     if (api.onplay)
       api.onplay(null);
     document.title = pageTitle;
@@ -276,16 +234,15 @@
       say('This browser cannot pack a level into a link (no CompressionStream).');
       return;
     }
-    var size = settings._rollawayReadLevelFile();
-    if (size < 0) {
+    var bytes = bridge.levelFile();
+    if (!bytes) {
       say('The level\u2019s file cannot be read.');
       return;
     }
-    if (size > LINK_LIMIT) {
+    if (bytes.length > LINK_LIMIT) {
       say('This level is more than 64 KB, too big for a link.');
       return;
     }
-    var bytes = settings.HEAPU8.slice(settings._rollawayLevelBytes(), settings._rollawayLevelBytes() + size);
     linkFor(bytes).then(function (link) {
       linkField.value = link;
       linkField.hidden = false;
@@ -308,15 +265,11 @@
   // the game is set up, with what the link held (null: no link).
   function holdStartFor(name, unpacked, ready) {
     var linked = null;
-    if (unpacked)
+    if (unpacked) {
       unpacked.then(function (result) { linked = result; });
-    settings.preRun = [].concat(settings.preRun || [], function () {
-      if (!unpacked)
-        return;
-      settings.addRunDependency(name);
-      unpacked.then(function () { settings.removeRunDependency(name); });
-    });
-    settings.postRun = [].concat(settings.postRun || [], function () {
+      bridge.holdStart(name, unpacked);
+    }
+    bridge.afterStart(function () {
       ready(linked);
     });
   }
@@ -338,7 +291,7 @@
   // A link pasted into the address of the open page.
   window.addEventListener('hashchange', function () {
     var text = linkInAddress();
-    if (text !== null && settings.calledRun)
+    if (text !== null && bridge.running())
       unpackLink(text).then(function (result) { playLink(result, false); });
   });
 
@@ -352,7 +305,7 @@
   });
   document.addEventListener('drop', function (event) {
     event.preventDefault();
-    if (!settings.calledRun)
+    if (!bridge.running())
       return;
     var files = event.dataTransfer.files;
     if (files.length === 0)
@@ -360,33 +313,27 @@
     else
       openFile(files[0]);
   });
-  // What runs.js shares with the levels: packing, links and playing bytes.
-  window.RollawayLevels = {
+  // What runs.js and the level editor share with the levels: packing,
+  // links and playing bytes. The editor is fetched (editor.js, editor.css)
+  // only when "Make a level" is first chosen, so the first load stays small.
+  var api = window.RollawayLevels = {
+    LINK_LIMIT: LINK_LIMIT,
+    // Plays bytes, levelcheck calling them name, the messages what.
     play: play,
     backToShipped: backToShipped,
     toBase64url: toBase64url,
     fromBase64url: fromBase64url,
     readAll: readAll,
     squeeze: squeeze,
-    holdStartFor: holdStartFor
+    link: linkFor,
+    holdStartFor: holdStartFor,
+    // Told what plays (what names it), or null for the shipped levels.
+    onplay: null
   };
 
   shareButton.addEventListener('click', share);
   backButton.addEventListener('click', backToShipped);
 
-  // What the level editor uses: it is fetched (editor.js, editor.css) only
-  // when "Make a level" is first chosen, so the first load stays small.
-  var api = settings.levels = {
-    LINK_LIMIT: LINK_LIMIT,
-    // The editor's level, checked and titled under what names it.
-    play: function (bytes, what) { return play(bytes, what, what); },
-    link: linkFor,
-    // levelcheck's lines for the bytes, nothing played.
-    check: function (bytes) {
-      return withBytes(bytes, null, function (at, size) { return settings._rollawayCheckLevel(at, size); }).lines;
-    },
-    onplay: null
-  };
   var makeButton = document.getElementById('makeLevel');
   var editorLoaded = null;
   function loadEditor() {

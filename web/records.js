@@ -1,22 +1,19 @@
 // The Levels list. The game keeps the records (in this origin's
-// localStorage) and counts each finish; this draws what it hands over
-// (Module._rollawayRecordsJson) after start-up and after each finish, and
-// never touches a frame. Module.keepRecords = false keeps none.
+// localStorage) and counts each finish; this draws what it hands over (the
+// bridge's records) after start-up and after each finish, and never touches
+// a frame. With keepRecords false in the game's settings (the bridge's
+// keepsRecords) it keeps none and shows none.
 (function () {
   'use strict';
-  var settings = window.Module;
+  var bridge = window.rollawayBridge;
   var $ = document.getElementById.bind(document);
   var panel = $('records'), shippedList = $('shippedRecords'), ownList = $('ownRecords');
   var ownHeading = $('ownRecordsHeading'), message = $('recordsMessage'), levelsBox = $('levels');
 
   var list = null;
 
-  // The game's JSON is ASCII.
   function read() {
-    var text = '';
-    for (var at = settings._rollawayRecordsJson(); settings.HEAPU8[at]; ++at)
-      text += String.fromCharCode(settings.HEAPU8[at]);
-    list = JSON.parse(text);
+    list = bridge.records();
   }
 
   function say(text) {
@@ -27,9 +24,8 @@
   function playShipped(n) {
     if (levelsBox.getAttribute('data-state') === 'own')
       $('backToLevels').click();
-    settings._rollawayStartShippedLevel(n);
-    if (settings.canvas)
-      settings.canvas.focus();
+    bridge.startShippedLevel(n);
+    bridge.canvas.focus();
   }
 
   function item(row, n) {
@@ -75,8 +71,8 @@
         : list.damaged ? 'Some of your stored records were damaged and are set aside; the others are kept.' : '');
   }
 
-  settings.postRun = [].concat(settings.postRun || [], function () {
-    if (settings.keepRecords === false)
+  bridge.afterStart(function () {
+    if (!bridge.keepsRecords())
       return;
     show();
     panel.hidden = false;
@@ -84,7 +80,7 @@
     if (levelsBox.getAttribute('data-state') !== 'own' && list.continueAt > 0)
       playShipped(list.continueAt);
     panel.setAttribute('data-ready', '');
-    settings.recordsChanged = show;
+    bridge.onRecordsChanged(show);
     // A best run kept after the list was drawn gets its "Watch best".
     window.addEventListener('rollawayrunkept', show);
   });

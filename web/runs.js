@@ -14,7 +14,7 @@
   // What levelcheck and the messages call the level of a run played as one's own.
   var RUN_LEVEL = 'the run\u2019s level';
 
-  var settings = window.Module;
+  var bridge = window.rollawayBridge;
   var box = document.getElementById('runs');
   var label = document.getElementById('replayLabel');
   var shareButton = document.getElementById('shareRun');
@@ -36,25 +36,10 @@
     }
   }
 
-  function withBytes(bytes, call) {
-    var at = settings._malloc(Math.max(1, bytes.length));
-    settings.HEAPU8.set(bytes, at);
-    var result = call(at, bytes.length);
-    settings._free(at);
-    return result;
-  }
-
-  function text(at) {
-    var out = '';
-    while (settings.HEAPU8[at])
-      out += String.fromCharCode(settings.HEAPU8[at++]);
-    return out;
-  }
-
   // Plays a run file's bytes back; false with the reason shown.
   function playRun(bytes, what) {
-    if (withBytes(bytes, settings._rollawayPlayRun) !== 1) {
-      say(what + ' cannot be played: ' + text(settings._rollawayRunProblem()) + '. The shipped levels play.');
+    if (!bridge.playRun(bytes)) {
+      say(what + ' cannot be played: ' + bridge.runProblem() + '. The shipped levels play.');
       return false;
     }
     say('');
@@ -62,8 +47,7 @@
     tryButton.hidden = true;
     shareButton.hidden = true;
     linkField.hidden = true;
-    if (settings.canvas)
-      settings.canvas.focus();
+    bridge.canvas.focus();
     return true;
   }
 
@@ -117,7 +101,7 @@
         continue;
       var bytes = levels.fromBase64url(store.getItem(key) || '');
       if (bytes)
-        withBytes(bytes, settings._rollawayKeepRun);
+        bridge.keepRun(bytes);
     }
   }
 
@@ -125,15 +109,13 @@
 
   // After each finish the attempt's run, kept when it is the level's best.
   function watchPhase() {
-    var finished = settings._rollawayPhase() === settings.phases.finished;
-    var replay = settings._rollawayReplayState();
+    var finished = bridge.phase() === bridge.phases().finished;
+    var replay = bridge.replayState();
     if (finished && replay === 0 && !finishedRun) {
-      var size = settings._rollawayFinishedRun();
-      if (size > 0) {
-        var at = settings._rollawayRunBytes();
-        finishedRun = settings.HEAPU8.slice(at, at + size);
-        if (settings._rollawayFinishedIsBest())
-          keep(text(settings._rollawayLevelHash()), finishedRun);
+      finishedRun = bridge.finishedRun();
+      if (finishedRun) {
+        if (bridge.finishedIsBest())
+          keep(bridge.levelHash(), finishedRun);
         shareButton.hidden = false;
       }
     } else if (!finished && replay === 0 && finishedRun) {
@@ -174,15 +156,13 @@
   }
 
   function tryIt() {
-    var size = settings._rollawayStopReplay();
+    var bytes = bridge.stopReplay();
     label.hidden = true;
     tryButton.hidden = true;
-    if (size <= 0) {
+    if (!bytes) {
       levels.backToShipped();
       return;
     }
-    var at = settings._rollawayRunBytes();
-    var bytes = settings.HEAPU8.slice(at, at + size);
     if (location.hash)
       history.replaceState(null, '', location.pathname + location.search);
     levels.play(bytes, RUN_LEVEL, RUN_LEVEL);
@@ -206,7 +186,7 @@
   };
 
   function setGhost(on) {
-    var shown = settings._rollawaySetGhost(on ? 1 : 0) === 1;
+    var shown = bridge.setGhost(on);
     ghostSwitch.setAttribute('aria-checked', shown ? 'true' : 'false');
   }
 
@@ -223,17 +203,17 @@
 
   window.addEventListener('hashchange', function () {
     var textPart = linkInAddress();
-    if (textPart !== null && settings.calledRun)
+    if (textPart !== null && bridge.running())
       unpack(textPart).then(playLink);
   });
   // G on the keyboard reaches the game; the switch follows it.
   document.addEventListener('keyup', function (event) {
     if (event.key === 'g' || event.key === 'G')
-      setTimeout(function () { setGhost(settings._rollawayGhostShown() === 1); }, 0);
+      setTimeout(function () { setGhost(bridge.ghostShown()); }, 0);
   });
   shareButton.addEventListener('click', share);
   tryButton.addEventListener('click', tryIt);
   ghostSwitch.addEventListener('click', function () {
-    setGhost(settings._rollawayGhostShown() !== 1);
+    setGhost(!bridge.ghostShown());
   });
 })();

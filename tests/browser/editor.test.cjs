@@ -894,7 +894,7 @@ async function checkLayout(page, width, height) {
         const checking = await page.evaluate(() => {
             const t0 = performance.now();
             for (let k = 0; k < 10; ++k)
-                Module.levels.check(rollawayEditor.bytes());
+                rollawayBridge.checkLevel(rollawayEditor.bytes());
             return (performance.now() - t0) / 10;
         });
         console.log(`levelcheck of a 40x30 board, after the frame that shows the change: ${checking.toFixed(2)} ms`);

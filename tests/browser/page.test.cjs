@@ -738,16 +738,19 @@ async function phoneBesideTheGame(browser, origin, server, blocked) {
     await context.close();
 }
 
-// The published folder: the page's files from web/, the game and the service
-// worker, which lists every one of them.
+// The published folder: the page's files from web/ (its deferred scripts as
+// one, page.js), the game and the service worker, which lists every one of
+// them.
 function checkSite(site) {
     const present = fs.readdirSync(site).sort();
-    const page = fs.readdirSync(path.join(SOURCE, 'web')).filter(name => !name.endsWith('.in'));
-    const expected = [...page, 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
+    const index = fs.readFileSync(path.join(SOURCE, 'web', 'index.html'), 'utf8');
+    const bundled = [...index.matchAll(/<script src="([^"]+)" defer><\/script>/g)].map(match => match[1]);
+    const page = fs.readdirSync(path.join(SOURCE, 'web')).filter(name => !name.endsWith('.in') && !bundled.includes(name));
+    const expected = [...page, 'page.js', 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
     const worker = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
-    const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+    const listed = JSON.parse(/\bFILES ?= ?(\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
     // The level editor's files, fetched only when it is first opened.
-    const lazy = JSON.parse(/const LAZY = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+    const lazy = JSON.parse(/\bLAZY ?= ?(\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
     // As a web server sends them: gzip at its usual level.
     let raw = 0;
     let packed = 0;
