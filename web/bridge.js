@@ -128,6 +128,11 @@
     onKeysLost: function (call) { keysLost.push(call); },
     // call runs when the records change (a finish).
     onRecordsChanged: function (call) { settings.recordsChanged = call; },
+    // call(shareable) runs when an attempt finished (true) and when a level
+    // loaded takes its run back (false).
+    onRunFinished: function (call) {
+      settings.runFinished = function (shareable) { call(shareable !== 0); };
+    },
     // Where the game's SDL listens for keys: an object of the page that
     // passes on the keys it should hear.
     listenForKeysOn: function (element) { settings.keyboardListeningElement = element; },

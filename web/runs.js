@@ -107,21 +107,18 @@
 
   var finishedRun = null;
 
-  // After each finish the attempt's run, kept when it is the level's best.
-  function watchPhase() {
-    var finished = bridge.phase() === bridge.phases().finished;
+  // After each finish the game tells of, the attempt's run, kept when it is
+  // the level's best; the next level loaded takes it back.
+  bridge.onRunFinished(function (shareable) {
+    finishedRun = shareable ? bridge.finishedRun() : null;
+    if (finishedRun && bridge.finishedIsBest())
+      keep(bridge.levelHash(), finishedRun);
+    shareButton.hidden = !finishedRun;
+  });
+
+  // How a replay goes: "Try it yourself" once it has ended.
+  function watchReplay() {
     var replay = bridge.replayState();
-    if (finished && replay === 0 && !finishedRun) {
-      finishedRun = bridge.finishedRun();
-      if (finishedRun) {
-        if (bridge.finishedIsBest())
-          keep(bridge.levelHash(), finishedRun);
-        shareButton.hidden = false;
-      }
-    } else if (!finished && replay === 0 && finishedRun) {
-      finishedRun = null;
-      shareButton.hidden = true;
-    }
     if (replay === 2 && tryButton.hidden)
       tryButton.hidden = false;
     // A replay left for another level: its run is gone, and so is "Try it yourself".
@@ -198,7 +195,7 @@
       playLink(linked);
     box.hidden = false;
     box.setAttribute('data-ready', '');
-    setInterval(watchPhase, 100);
+    setInterval(watchReplay, 100);
   });
 
   window.addEventListener('hashchange', function () {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../game/clock.h"
+#include "../game/events.h"
 #include "../game/game.h"
 #include "../level/level.h"
 #include "../level/runfile.h"
@@ -31,6 +32,8 @@ std::string replayTitle;
 std::string problem;
 std::string runBytes;
 std::string levelHash;
+// The run of the finish last heard, until a level is loaded again.
+std::string finishedBytes;
 bool finishedIsBest = false;
 
 // The best run of each level the page keeps, with its level's hash: a few
@@ -78,6 +81,30 @@ void levelInPlay()
         setGhostRun(nullptr, 0);
 }
 
+// clang-format off
+EM_JS(void, tellPageRun, (int shareable), {
+    if (Module.runFinished)
+        Module.runFinished(shareable);
+});
+// clang-format on
+
+// The finish the game tells of: its run kept when it is the level's best,
+// and the page told it may share it; a level loaded takes that back.
+void hearRuns(const GameEvent& event, void*)
+{
+    if (event.kind == EVENT_LEVEL_LOADED && !finishedBytes.empty()) {
+        finishedBytes.clear();
+        finishedIsBest = false;
+        tellPageRun(0);
+    }
+    RunRecord run;
+    if (event.kind != EVENT_FINISHED || replaying || !runOfAttempt(run) || !run.finished)
+        return;
+    finishedBytes = encodeRun(run);
+    finishedIsBest = offerBest(sha256Hex(run.level.data(), run.level.size()), run);
+    tellPageRun(1);
+}
+
 void endReplay()
 {
     replaying = false;
@@ -92,6 +119,7 @@ void startBrowserRuns()
 {
     levelLoaded = levelInPlay;
     setRecording(true);
+    listenToGameEvents(hearRuns, nullptr);
 }
 
 bool takeBrowserRunEvent(const SDL_Event& event)
@@ -158,16 +186,13 @@ EMSCRIPTEN_KEEPALIVE int rollawayStopReplay()
 }
 
 // The run of the attempt just finished, as a run file (rollawayRunBytes);
-// its size, or -1 when there is none. rollawayFinishedIsBest then tells
-// whether it beats the best kept for its level, which it becomes.
+// its size, or -1 when there is none. rollawayFinishedIsBest tells whether
+// it beat the best kept for its level, which it became.
 EMSCRIPTEN_KEEPALIVE int rollawayFinishedRun()
 {
-    RunRecord run;
-    finishedIsBest = false;
-    if (replaying || game.phase != PHASE_FINISHED || !runOfAttempt(run) || !run.finished)
+    if (finishedBytes.empty())
         return -1;
-    runBytes = encodeRun(run);
-    finishedIsBest = offerBest(sha256Hex(run.level.data(), run.level.size()), run);
+    runBytes = finishedBytes;
     return static_cast<int>(runBytes.size());
 }
 
