@@ -371,86 +371,103 @@ void SoundMixer::renderSpan(std::int16_t* out, int count)
     }
 }
 
-void SoundMixer::renderVoice(Voice& v, std::int32_t* mix, int count)
+// One sample of a voice of the kind, before its level and its edges.
+template <int KIND>
+inline int SoundMixer::voiceSample(Voice& v)
 {
-    for (int i = 0; i < count; ++i) {
-        if (v.age >= v.length) {
-            v.kind = FREE;
-            return;
+    int s = 0;
+    if constexpr (KIND == TICK) {
+        s = soundAt(soundSine(v.phase[0]), v.amp[0]);
+        if (v.age < 88)
+            s += soundNoise(v.noise) >> 2; // the tick's edge
+        v.phase[0] += v.step[0];
+        v.amp[0] = soundScale(v.amp[0], v.decay[0]);
+    } else if constexpr (KIND == WALL) {
+        const int thud = soundSine(v.phase[0]);
+        const int knock = soundLowPass(v.low[0], soundNoise(v.noise), v.tone);
+        s = soundAt((thud >> 1) + (knock >> 1), v.amp[0]);
+        v.phase[0] += v.step[0];
+        v.step[0] = soundScale(v.step[0], v.decay[1]);
+        v.amp[0] = soundScale(v.amp[0], v.decay[0]);
+    } else if constexpr (KIND == COIN) {
+        s = soundAt(soundSine(v.phase[0]), v.amp[0]) + (soundAt(soundSine(v.phase[1]), v.amp[1]) >> 1);
+        v.phase[0] += v.step[0];
+        v.phase[1] += v.step[1];
+        v.amp[0] = soundScale(v.amp[0], v.decay[0]);
+        v.amp[1] = soundScale(v.amp[1], v.decay[1]);
+    } else if constexpr (KIND == PUSH) {
+        // Noise through a band that sweeps up: a rush of air.
+        const int bright = soundLowPass(v.low[0], soundNoise(v.noise), v.tone >> 16);
+        const int band = bright - soundLowPass(v.low[1], bright, soundCutoff(250));
+        s = soundAt(band, v.amp[0]);
+        v.tone += static_cast<int>(v.decay[0]);
+        if (v.age < soundMs(60))
+            v.amp[0] += v.step[0];
+        else
+            v.amp[0] = v.amp[0] > v.step[1] ? v.amp[0] - v.step[1] : 0;
+    } else if constexpr (KIND == FALL) {
+        s = soundAt((soundTriangle(v.phase[0]) >> 1) + (soundTriangle(v.phase[0]) >> 2) +
+                        (soundSquare(v.phase[0], 1u << 31) >> 3),
+                    v.amp[0]);
+        v.phase[0] += v.step[0];
+        v.step[0] = soundScale(v.step[0], v.decay[1]);
+        v.amp[0] = v.amp[0] > v.decay[0] ? v.amp[0] - v.decay[0] : 0;
+    } else if constexpr (KIND == FANFARE) {
+        if (v.tone < 4 && v.age == FANFARE_STARTS[v.tone]) {
+            v.step[0] = soundNoteStep(FANFARE_NOTES[v.tone]);
+            v.step[1] = v.step[0] >> 1;
+            v.amp[0] = SOUND_FULL;
+            v.decay[0] = soundHalving(soundMs(v.tone == 3 ? 200 : 100));
+            ++v.tone;
         }
-        int s = 0;
-        switch (v.kind) {
-        case TICK:
-            s = soundAt(soundSine(v.phase[0]), v.amp[0]);
-            if (v.age < 88)
-                s += soundNoise(v.noise) >> 2; // the tick's edge
-            v.phase[0] += v.step[0];
-            v.amp[0] = soundScale(v.amp[0], v.decay[0]);
-            break;
-        case WALL: {
-            const int thud = soundSine(v.phase[0]);
-            const int knock = soundLowPass(v.low[0], soundNoise(v.noise), v.tone);
-            s = soundAt((thud >> 1) + (knock >> 1), v.amp[0]);
-            v.phase[0] += v.step[0];
-            v.step[0] = soundScale(v.step[0], v.decay[1]);
-            v.amp[0] = soundScale(v.amp[0], v.decay[0]);
-            break;
+        s = soundAt((soundSquare(v.phase[0], 1u << 30) >> 1) + (soundTriangle(v.phase[1]) >> 1), v.amp[0]);
+        v.phase[0] += v.step[0];
+        v.phase[1] += v.step[1];
+        v.amp[0] = soundScale(v.amp[0], v.decay[0]);
+    } else if constexpr (KIND == WARNING) {
+        s = soundAt(soundTriangle(v.phase[0]), v.amp[0]);
+        v.phase[0] += v.step[0];
+        v.amp[0] = soundScale(v.amp[0], v.decay[0]);
+    }
+    return s;
+}
+
+// The voice's samples of the span, or up to its end. The first and last
+// samples of a voice ramp in and out; a span clear of both skips the test.
+template <int KIND>
+void SoundMixer::renderKind(Voice& v, std::int32_t* mix, int count)
+{
+    const std::uint32_t left = v.length - v.age;
+    const int n = static_cast<std::uint32_t>(count) < left ? count : static_cast<int>(left);
+    const int level = v.level;
+    const bool edges = v.age < (1u << ATTACK_SHIFT) || left - static_cast<std::uint32_t>(n) < (1u << RELEASE_SHIFT);
+    for (int i = 0; i < n; ++i) {
+        int s = (voiceSample<KIND>(v) * level) >> 8;
+        if (edges) {
+            if (v.age < (1u << ATTACK_SHIFT))
+                s = (s * static_cast<int>(v.age)) >> ATTACK_SHIFT;
+            const std::uint32_t end = v.length - v.age;
+            if (end < (1u << RELEASE_SHIFT))
+                s = (s * static_cast<int>(end)) >> RELEASE_SHIFT;
         }
-        case COIN:
-            s = soundAt(soundSine(v.phase[0]), v.amp[0]) + (soundAt(soundSine(v.phase[1]), v.amp[1]) >> 1);
-            v.phase[0] += v.step[0];
-            v.phase[1] += v.step[1];
-            v.amp[0] = soundScale(v.amp[0], v.decay[0]);
-            v.amp[1] = soundScale(v.amp[1], v.decay[1]);
-            break;
-        case PUSH: {
-            // Noise through a band that sweeps up: a rush of air.
-            const int bright = soundLowPass(v.low[0], soundNoise(v.noise), v.tone >> 16);
-            const int band = bright - soundLowPass(v.low[1], bright, soundCutoff(250));
-            s = soundAt(band, v.amp[0]);
-            v.tone += static_cast<int>(v.decay[0]);
-            if (v.age < soundMs(60))
-                v.amp[0] += v.step[0];
-            else
-                v.amp[0] = v.amp[0] > v.step[1] ? v.amp[0] - v.step[1] : 0;
-            break;
-        }
-        case FALL:
-            s = soundAt((soundTriangle(v.phase[0]) >> 1) + (soundTriangle(v.phase[0]) >> 2) +
-                            (soundSquare(v.phase[0], 1u << 31) >> 3),
-                        v.amp[0]);
-            v.phase[0] += v.step[0];
-            v.step[0] = soundScale(v.step[0], v.decay[1]);
-            v.amp[0] = v.amp[0] > v.decay[0] ? v.amp[0] - v.decay[0] : 0;
-            break;
-        case FANFARE:
-            if (v.tone < 4 && v.age == FANFARE_STARTS[v.tone]) {
-                v.step[0] = soundNoteStep(FANFARE_NOTES[v.tone]);
-                v.step[1] = v.step[0] >> 1;
-                v.amp[0] = SOUND_FULL;
-                v.decay[0] = soundHalving(soundMs(v.tone == 3 ? 200 : 100));
-                ++v.tone;
-            }
-            s = soundAt((soundSquare(v.phase[0], 1u << 30) >> 1) + (soundTriangle(v.phase[1]) >> 1), v.amp[0]);
-            v.phase[0] += v.step[0];
-            v.phase[1] += v.step[1];
-            v.amp[0] = soundScale(v.amp[0], v.decay[0]);
-            break;
-        case WARNING:
-            s = soundAt(soundTriangle(v.phase[0]), v.amp[0]);
-            v.phase[0] += v.step[0];
-            v.amp[0] = soundScale(v.amp[0], v.decay[0]);
-            break;
-        case FREE: break;
-        }
-        s = (s * v.level) >> 8;
-        if (v.age < (1u << ATTACK_SHIFT))
-            s = (s * static_cast<int>(v.age)) >> ATTACK_SHIFT;
-        const std::uint32_t left = v.length - v.age;
-        if (left < (1u << RELEASE_SHIFT))
-            s = (s * static_cast<int>(left)) >> RELEASE_SHIFT;
         mix[i] += s;
         ++v.age;
+    }
+    if (v.age >= v.length)
+        v.kind = FREE;
+}
+
+void SoundMixer::renderVoice(Voice& v, std::int32_t* mix, int count)
+{
+    switch (v.kind) {
+    case TICK: renderKind<TICK>(v, mix, count); break;
+    case WALL: renderKind<WALL>(v, mix, count); break;
+    case COIN: renderKind<COIN>(v, mix, count); break;
+    case PUSH: renderKind<PUSH>(v, mix, count); break;
+    case FALL: renderKind<FALL>(v, mix, count); break;
+    case FANFARE: renderKind<FANFARE>(v, mix, count); break;
+    case WARNING: renderKind<WARNING>(v, mix, count); break;
+    case FREE: break;
     }
 }
 

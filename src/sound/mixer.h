@@ -118,6 +118,10 @@ private:
     void startVoice(VoiceKind kind, std::uint64_t sample, int value, int detail);
     void renderSpan(std::int16_t* out, int count);
     void renderVoice(Voice& v, std::int32_t* mix, int count);
+    template <int KIND>
+    static void renderKind(Voice& v, std::int32_t* mix, int count);
+    template <int KIND>
+    static int voiceSample(Voice& v);
     void renderRoll(std::int32_t* mix, int count);
     void renderSong(std::int32_t* mix, int count);
     void songTick();
