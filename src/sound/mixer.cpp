@@ -221,7 +221,7 @@ void SoundMixer::startVoice(VoiceKind kind, std::uint64_t sample, int value, int
     case TICK:
         v.length = soundMs(60);
         v.step[0] = soundNoteStep(detail ? 88 : 81);
-        v.decay[0] = soundHalving(soundMs(8));
+        v.decay[0] = HALVING<soundMs(8)>;
         v.level = TICK_LEVEL;
         break;
     case WALL: {
@@ -233,8 +233,8 @@ void SoundMixer::startVoice(VoiceKind kind, std::uint64_t sample, int value, int
         v.tone = soundCutoff(1500 + v.level * 20);
         v.length = soundMs(70);
         v.step[0] = soundNoteStep(57);
-        v.decay[0] = soundHalving(soundMs(10));
-        v.decay[1] = soundHalving(soundMs(25)); // the thud's pitch falls
+        v.decay[0] = HALVING<soundMs(10)>;
+        v.decay[1] = HALVING<soundMs(25)>; // the thud's pitch falls
         break;
     }
     case COIN: {
@@ -243,8 +243,8 @@ void SoundMixer::startVoice(VoiceKind kind, std::uint64_t sample, int value, int
         v.step[0] = soundNoteStep(88 + COIN_SCALE[run]);
         v.step[1] = v.step[0] * 3;
         v.amp[1] = SOUND_FULL;
-        v.decay[0] = soundHalving(soundMs(70));
-        v.decay[1] = soundHalving(soundMs(25));
+        v.decay[0] = HALVING<soundMs(70)>;
+        v.decay[1] = HALVING<soundMs(25)>;
         v.level = COIN_LEVEL;
         break;
     }
@@ -263,8 +263,8 @@ void SoundMixer::startVoice(VoiceKind kind, std::uint64_t sample, int value, int
     case FALL:
         v.length = soundMs(1000);
         v.step[0] = soundNoteStep(79);
-        v.decay[0] = SOUND_FULL / v.length;      // a straight fade
-        v.decay[1] = soundHalving(soundMs(300)); // an octave down every 0.3 s
+        v.decay[0] = SOUND_FULL / v.length; // a straight fade
+        v.decay[1] = HALVING<soundMs(300)>; // an octave down every 0.3 s
         v.level = FALL_LEVEL;
         break;
     case FANFARE:
@@ -274,7 +274,7 @@ void SoundMixer::startVoice(VoiceKind kind, std::uint64_t sample, int value, int
     case WARNING:
         v.length = soundMs(120);
         v.step[0] = soundNoteStep(value == 1 ? 88 : 83);
-        v.decay[0] = soundHalving(soundMs(40));
+        v.decay[0] = HALVING<soundMs(40)>;
         v.level = WARNING_LEVEL;
         break;
     case FREE: break;
@@ -417,7 +417,7 @@ inline int SoundMixer::voiceSample(Voice& v)
             v.step[0] = soundNoteStep(FANFARE_NOTES[v.tone]);
             v.step[1] = v.step[0] >> 1;
             v.amp[0] = SOUND_FULL;
-            v.decay[0] = soundHalving(soundMs(v.tone == 3 ? 200 : 100));
+            v.decay[0] = v.tone == 3 ? HALVING<soundMs(200)> : HALVING<soundMs(100)>;
             ++v.tone;
         }
         s = soundAt((soundSquare(v.phase[0], 1u << 30) >> 1) + (soundTriangle(v.phase[1]) >> 1), v.amp[0]);
@@ -523,17 +523,17 @@ void SoundMixer::songTick()
     if (lead >= 0) {
         song.lead.step = soundNoteStep(lead);
         song.lead.amp = SOUND_FULL;
-        song.lead.decay = soundHalving(soundMs(140));
+        song.lead.decay = HALVING<soundMs(140)>;
     } else if (lead == REST) {
-        song.lead.decay = soundHalving(soundMs(8));
+        song.lead.decay = HALVING<soundMs(8)>;
     }
     const int bass = BASS.at[t];
     if (bass >= 0) {
         song.bass.step = soundNoteStep(bass);
         song.bass.amp = SOUND_FULL;
-        song.bass.decay = soundHalving(soundMs(300));
+        song.bass.decay = HALVING<soundMs(300)>;
     } else if (bass == REST) {
-        song.bass.decay = soundHalving(soundMs(8));
+        song.bass.decay = HALVING<soundMs(8)>;
     }
     const int drum = DRUMS.at[t];
     Channel& d = song.drums;
@@ -543,14 +543,14 @@ void SoundMixer::songTick()
         d.amp = drum == HAT ? SOUND_FULL >> 1 : SOUND_FULL;
         if (drum == KICK) {
             d.step = soundStepOfMilliHz(150000);
-            d.pitchFall = soundHalving(soundMs(40));
-            d.decay = soundHalving(soundMs(45));
+            d.pitchFall = HALVING<soundMs(40)>;
+            d.decay = HALVING<soundMs(45)>;
         } else if (drum == SNARE) {
             d.step = soundStepOfMilliHz(190000);
             d.pitchFall = 1u << 24;
-            d.decay = soundHalving(soundMs(50));
+            d.decay = HALVING<soundMs(50)>;
         } else {
-            d.decay = soundHalving(soundMs(12));
+            d.decay = HALVING<soundMs(12)>;
         }
     }
 }

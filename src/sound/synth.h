@@ -96,7 +96,8 @@ inline std::uint32_t soundScale(std::uint32_t value, std::uint32_t factor)
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(value) * factor) >> 24);
 }
 
-// The Q24 factor a sample that halves a value in `samples` samples.
+// The Q24 factor that, applied once a sample, halves a value in `samples`
+// samples.
 constexpr std::uint32_t soundHalving(std::uint32_t samples)
 {
     // The largest factor whose samples-th power is at most one half.
@@ -116,6 +117,10 @@ constexpr std::uint32_t soundHalving(std::uint32_t samples)
     }
     return low;
 }
+
+// The same, worked out by the compiler.
+template <std::uint32_t SAMPLES>
+constexpr std::uint32_t HALVING = soundHalving(SAMPLES);
 
 // A Q15 oscillator value at a Q30 amplitude, still Q15.
 inline int soundAt(int value, std::uint32_t amp)
