@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -454,23 +455,36 @@ void pushSound(SoundCueKind kind, int value, int detail)
 
 void startSound()
 {
-    static SoundMixer mixer(soundQueue);
-    soundMixer = &mixer;
+    // A mixer afresh for each kind, with nothing of the last one sounding.
+    static std::unique_ptr<SoundMixer> mixer;
+    mixer.reset(new SoundMixer(soundQueue));
+    soundMixer = mixer.get();
     pushSound(CUE_MUSIC_START, 0, 0);
 }
 
-void soundSecond()
+void mixSecond(int voices)
 {
     for (int block = 0; block < 100; ++block) {
         // A new speed every step, as a rolling ball gives.
         pushSound(CUE_ROLL, 1100 + (block & 7) * 20, FLOOR_ROUGH);
-        for (int busy = soundMixer->busyVoices(); busy < SOUND_VOICES; ++busy) {
+        for (int busy = soundMixer->busyVoices(); busy < voices; ++busy) {
             pushSound(SOUND_EFFECTS[nextEffect], 700, 0);
             nextEffect = (nextEffect + 1) % static_cast<int>(sizeof SOUND_EFFECTS / sizeof SOUND_EFFECTS[0]);
         }
         soundMixer->render(soundBlock, SOUND_SAMPLES_PER_STEP);
         benchmark::DoNotOptimize(soundBlock[0]);
     }
+}
+
+void soundSecond()
+{
+    mixSecond(SOUND_VOICES);
+}
+
+// The usual sound of play: the rolling and the music, no effect.
+void soundRolling()
+{
+    mixSecond(0);
 }
 
 // The game side of a frame of play at 60 a second: two steps' events (a
@@ -552,6 +566,7 @@ std::vector<Kind> kinds()
     all.push_back({"physics/1000/recorded", startPhysics, physicsRecorded});
     all.push_back({"physics/1000/replayed", startReplayed, physicsReplayed});
     all.push_back({"sound/second", startSound, soundSecond});
+    all.push_back({"sound/second/rolling", startSound, soundRolling});
     all.push_back({"sound/cues/frame", startCues, cuesFrame});
     return all;
 }
