@@ -37,6 +37,8 @@ struct SoundCue {
     unsigned char detail;
     std::int32_t value;
 };
+// Plain bytes, so that a platform can pass cues on as they are (to a worklet).
+static_assert(sizeof(SoundCue) == 12, "a cue is 12 bytes");
 
 // A fixed ring for one producer (the game's thread) and one consumer (the
 // mixer's): neither ever waits for the other nor takes a lock. A full ring
