@@ -416,9 +416,18 @@ TEST(SoundMixer, EveryEffectStartsAtItsSampleAndEnds)
         int detail;
         std::uint32_t over; // ms after which it is silent
     } effects[] = {
-        {"Get ready tick", CUE_TICK, 0, 0, 60}, {"Go tick", CUE_TICK, 0, 1, 60},    {"wall", CUE_WALL, 400, 0, 70},
-        {"coin", CUE_COIN, 0, 0, 400},          {"coin high", CUE_COIN, 7, 0, 400}, {"push", CUE_PUSH, 0, 0, 300},
-        {"fall", CUE_FALL, 0, 0, 1000},         {"fanfare", CUE_FINISH, 0, 0, 720}, {"warning", CUE_WARNING, 3, 0, 120},
+        // clang-format off
+        {"Get ready tick",   CUE_TICK,    0,    0, 60},
+        {"Go tick",          CUE_TICK,    0,    1, 60},
+        {"wall",             CUE_WALL,    400,  0, 70},
+        {"the hardest wall", CUE_WALL,    4096, 0, 70},
+        {"coin",             CUE_COIN,    0,    0, 400},
+        {"coin high",        CUE_COIN,    7,    0, 400},
+        {"push",             CUE_PUSH,    0,    0, 300},
+        {"fall",             CUE_FALL,    0,    0, 1000},
+        {"fanfare",          CUE_FINISH,  0,    0, 720},
+        {"warning",          CUE_WARNING, 3,    0, 120},
+        // clang-format on
     };
     const std::uint32_t startMs = 100;
     for (const auto& e : effects) {
@@ -427,6 +436,32 @@ TEST(SoundMixer, EveryEffectStartsAtItsSampleAndEnds)
         EXPECT_EQ(peak(s, 0, start), 0) << e.name;
         EXPECT_GT(peak(s, start, start + soundMs(1) + soundMs(e.kind == CUE_PUSH ? 20 : 0)), 20) << e.name;
         EXPECT_EQ(peak(s, soundSampleAt(startMs + e.over), s.size()), 0) << e.name;
+        // Alone, even at its loudest, no effect reaches the samples' end.
+        EXPECT_LT(peak(s, 0, s.size()), 32000) << e.name;
+    }
+}
+
+// No voice leaves an offset: over a whole loop of the music, and over the
+// fanfare and the fall, the samples average out near 0 (a pulse that is
+// mostly low has to sit lower when high).
+TEST(SoundMixer, NoVoiceLeavesAnOffset)
+{
+    const struct {
+        const char* name;
+        SoundCueKind kind;
+        std::uint32_t ms;
+    } voices[] = {
+        {"the music's loop", CUE_MUSIC_START, 7680},
+        {"the fanfare", CUE_FINISH, 720},
+        {"the fall", CUE_FALL, 1000},
+    };
+    for (const auto& v : voices) {
+        const std::vector<std::int16_t> s = mix({cueOf(v.kind, 0)}, soundSampleAt(v.ms), 441);
+        double sum = 0;
+        for (std::int16_t x : s)
+            sum += x;
+        const double rms = std::sqrt(energy(s, 0, s.size()) / static_cast<double>(s.size()));
+        EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), rms / 50) << v.name << ", rms " << rms;
     }
 }
 
