@@ -121,16 +121,23 @@ TEST(SoundCueQueue, CarriesCuesFromOneThreadToAnother)
     });
     std::uint32_t expected = 0;
     bool inOrder = true;
-    while (expected < total) {
+    // A producer that stopped would leave the ring empty for good: the
+    // consumer gives up after this many looks at it in a row.
+    const long MOST_EMPTY_LOOKS = 50000000;
+    long empty = 0;
+    while (expected < total && empty < MOST_EMPTY_LOOKS) {
         SoundCue cue;
         if (!queue.pop(cue)) {
+            ++empty;
             std::this_thread::yield();
             continue;
         }
+        empty = 0;
         inOrder = inOrder && cue.ms == expected && cue.value == static_cast<int>(expected * 7);
         ++expected;
     }
     producer.join();
+    EXPECT_EQ(expected, total);
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(queue.dropped(), refused);
 }
