@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@
 #include "render/tunnel.h"
 #include "sim/physics.h"
 #include "sim/steps.h"
+#include "sound/cues.h"
+#include "sound/mixer.h"
 
 namespace {
 
@@ -427,6 +430,105 @@ void physicsReplayed()
     playSteps(nullptr, 0);
 }
 
+// ---------------------------------------------------------------- sound
+
+// The mixer with every effect voice busy, the ball rolling fast on rough
+// floor (its costliest floor) and the music on: one second of samples in
+// blocks of one step, as a device asks for them, the voices taken up again
+// as they end.
+SoundCueQueue soundQueue;
+SoundMixer* soundMixer = nullptr;
+const SoundCueKind SOUND_EFFECTS[] = {CUE_COIN, CUE_FALL, CUE_WALL, CUE_PUSH, CUE_FINISH, CUE_TICK, CUE_WARNING};
+int nextEffect = 0;
+std::int16_t soundBlock[SOUND_SAMPLES_PER_STEP];
+
+void pushSound(SoundCueKind kind, int value, int detail)
+{
+    SoundCue cue;
+    // The cue's moment is where the timeline stands: it starts at once.
+    cue.ms = static_cast<std::uint32_t>(soundMixer->position() * 10 / 441);
+    cue.kind = kind;
+    cue.detail = static_cast<unsigned char>(detail);
+    cue.value = value;
+    soundQueue.push(cue);
+}
+
+void startSound()
+{
+    // A mixer afresh for each kind, with nothing of the last one sounding.
+    static std::unique_ptr<SoundMixer> mixer;
+    mixer.reset(new SoundMixer(soundQueue));
+    soundMixer = mixer.get();
+    pushSound(CUE_MUSIC_START, 0, 0);
+}
+
+void mixSecond(int voices)
+{
+    for (int block = 0; block < 100; ++block) {
+        // A new speed every step, as a rolling ball gives.
+        pushSound(CUE_ROLL, 1100 + (block & 7) * 20, FLOOR_ROUGH);
+        for (int busy = soundMixer->busyVoices(); busy < voices; ++busy) {
+            pushSound(SOUND_EFFECTS[nextEffect], 700, 0);
+            nextEffect = (nextEffect + 1) % static_cast<int>(sizeof SOUND_EFFECTS / sizeof SOUND_EFFECTS[0]);
+        }
+        soundMixer->render(soundBlock, SOUND_SAMPLES_PER_STEP);
+        benchmark::DoNotOptimize(soundBlock[0]);
+    }
+}
+
+void soundSecond()
+{
+    mixSecond(SOUND_VOICES);
+}
+
+// The usual sound of play: the rolling and the music, no effect.
+void soundRolling()
+{
+    mixSecond(0);
+}
+
+// The game side of a frame of play at 60 a second: two steps' events (a
+// wall hit, a coin, a push cell), the record read at the frame's end, and
+// the mixer taking the cues off the queue.
+SoundCueQueue cueQueue;
+SoundCues* soundCues = nullptr;
+int cueStep = 0;
+
+void startCues()
+{
+    startPhysics();
+    game.phase = PHASE_PLAYING;
+    static SoundCues cues(cueQueue);
+    soundCues = &cues;
+    GameEvent start = GameEvent();
+    start.kind = EVENT_ATTEMPT_STARTED;
+    start.step = 0;
+    cues.hear(start);
+    cueStep = 0;
+}
+
+void cuesFrame()
+{
+    for (int i = 0; i < 2; ++i, ++cueStep) {
+        GameEvent e = GameEvent();
+        e.step = cueStep;
+        e.time = cueStep * 10;
+        e.kind = EVENT_WALL_HIT;
+        e.wall.speed = 0.5f + static_cast<float>(cueStep & 3);
+        soundCues->hear(e);
+        e.kind = EVENT_COIN_TAKEN;
+        soundCues->hear(e);
+        e.kind = EVENT_PUSHED;
+        soundCues->hear(e);
+    }
+    game.simClock = cueStep * 10;
+    game.velX = 1.0f + static_cast<float>(cueStep & 7) * 0.25f;
+    soundCues->afterFrame();
+    SoundCue cue;
+    while (cueQueue.pop(cue))
+        benchmark::DoNotOptimize(cue.value);
+}
+
 // ---------------------------------------------------------------- kinds
 
 // One measured thing: its name, how to prepare it and one call of it.
@@ -463,6 +565,9 @@ std::vector<Kind> kinds()
     all.push_back({"physics/1000", startPhysics, physics});
     all.push_back({"physics/1000/recorded", startPhysics, physicsRecorded});
     all.push_back({"physics/1000/replayed", startReplayed, physicsReplayed});
+    all.push_back({"sound/second", startSound, soundSecond});
+    all.push_back({"sound/second/rolling", startSound, soundRolling});
+    all.push_back({"sound/cues/frame", startCues, cuesFrame});
     return all;
 }
 
@@ -542,6 +647,11 @@ public:
             std::printf("%-40s %8.1f\n", "frames per second (largest, playing)", 1e9 / times[big]);
         if (times.count("physics/1000"))
             std::printf("%-40s %8.1f\n", "ns per physics step", times["physics/1000"] / PHYSICS_STEPS);
+        if (times.count("sound/second"))
+            std::printf("%-40s %8.3f  (target <= 1)\n", "% of a core, mixing the sound", times["sound/second"] / 1e7);
+        if (times.count("sound/cues/frame") && times.count(big) && times[big] > 0)
+            std::printf("%-40s %8.3f\n", "% of a frame, the sound's game side",
+                        100.0 * times["sound/cues/frame"] / times[big]);
         for (const char* kind : {"recorded", "replayed"}) {
             const std::string name = std::string("physics/1000/") + kind;
             if (!times.count(name) || !times.count("physics/1000"))
