@@ -391,7 +391,9 @@ SDL_Surface* openScreen()
     tellPage();
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
     SDL_ShowCursor(0);
-    if (screen && SDL_LockSurface(screen) == 0) {
+    // Its SDL gives a screen in memory its pixels at once; a lock would only
+    // read the blank canvas back into them.
+    if (screen && screen->pixels) {
         std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * 240);
         keepLocked(screen);
     }
