@@ -61,9 +61,9 @@ function(rollaway_browser_page target tools)
     ${preload}
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
-    # The images are decoded by stb_image, which the SDL layer calls by name.
-    -sSTB_IMAGE=1
-    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free"
+    # The images are read by the game's own reader (src/render/bmp.h), not
+    # by its SDL's: no stb_image, nothing of it exported.
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     # Only the page calls the levels it hands over (browser_levels.cpp) and
     # the level editor's reading and cells (browser_editor.cpp).
     "SHELL:-Wl,--undefined=rollawayPlayLevel" "SHELL:-Wl,--undefined=rollawayReadEditorLevel")

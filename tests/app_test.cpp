@@ -295,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"MissingTexture", "texture17.bmp", 0, 0, "^Unable to load texture17.bmp: .+\n$"},
         ImageCase{"MissingTiles", "tiles2.bmp", 0, 0, "^Unable to load tiles2.bmp: .+\n$"},
         ImageCase{"MissingFont", "font.bmp", 0, 0, "^Unable to load font.bmp: .+\n$"},
+        // SDL's words, which the page says too (tests/browser/images.test.cjs).
+        ImageCase{"MissingFontInSdlsWords", "font.bmp", 0, 0,
+                  "^Unable to load font.bmp: Couldn't open font.bmp\n$"},
         ImageCase{"NarrowTexture", "texture17.bmp", 255, 256,
                   "^Unable to load texture17.bmp: the image is 255x256, .+\n$"},
         ImageCase{"OneTileShort", "tiles2.bmp", 32, TILE_SHEET_HEIGHT - 32, tilesOfSize(32, TILE_SHEET_HEIGHT - 32)},

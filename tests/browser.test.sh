@@ -58,6 +58,9 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/page.test.cjs" "$WEB/site"
     "$SRC/tests/solutions/level0.txt" "$OUT" "$CHROMIUM" || status=1
 # A phone that paints the page half read: nothing moves once it is all read.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/halfread.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
+# Damaged and missing images in the page's package: the desktop's words.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/images.test.cjs" "$WEB/site" "$BUILD/snapshot" "$SRC/data" \
+    "$OUT/images" "$CHROMIUM" || status=1
 # The phone's controls case by case, and leaving the page with keys held or paused.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/controls.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
 # The player's own levels: open, drop, share, damaged links.

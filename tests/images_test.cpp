@@ -1,7 +1,10 @@
 // Broken and unusual images through the real loadAssets: every image the game
 // cannot use ends it with "Unable to load NAME: reason" and status 1, never a
 // crash; BMPs of every depth SDL writes load, become 32-bit and draw. (Missing
-// files and images too small for their use are in app_test.cpp.)
+// files and images too small for their use are in app_test.cpp.) The page's
+// own reader (render/bmp.h) is held to SDL's, the desktop's: what it reads,
+// word for word as the desktop reads it; what it refuses, in the desktop's
+// words.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 
 #include "app/startup.h"
 #include "asset_fixture.h"
+#include "render/bmp.h"
 #include "render/font.h"
 #include "render/pixels.h"
 #include "render/tunnel.h"
@@ -213,5 +217,258 @@ INSTANTIATE_TEST_SUITE_P(Images, ImageDepths, ::testing::Values(8, 16, 24),
                              return "Depth" + std::to_string(info.param);
                              // clang-format on
                          });
+
+// The page's reader and the desktop's.
+
+// SDL's reading of a file, in the 0x00RRGGBB words of the desktop's screen.
+SDL_Surface* readByDesktop(const char* file)
+{
+    SDL_Surface* like = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    bool notFound = false;
+    SDL_Surface* image = readImage(file, like->format, &notFound);
+    SDL_FreeSurface(like);
+    return image;
+}
+
+SDL_Surface* readByPage(const std::string& bytes, std::string* reason)
+{
+    char why[BMP_REASON_SIZE] = "";
+    SDL_Surface* image = decodeBmp(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), why);
+    *reason = why;
+    return image;
+}
+
+// Empty when both hold the same size and words, else the first difference.
+std::string difference(const SDL_Surface* page, const SDL_Surface* desktop)
+{
+    if (page->w != desktop->w || page->h != desktop->h)
+        return "the page reads " + std::to_string(page->w) + "x" + std::to_string(page->h) + ", the desktop " +
+            std::to_string(desktop->w) + "x" + std::to_string(desktop->h);
+    if (page->format->BitsPerPixel != 32 || page->format->Rmask != 0xFF0000u || page->format->Bmask != 0xFFu)
+        return "the page's surface is not in 32-bit 0x00RRGGBB words";
+    for (int y = 0; y < page->h; ++y)
+        for (int x = 0; x < page->w; ++x) {
+            const Uint32 a = static_cast<const Uint32*>(page->pixels)[y * (page->pitch / 4) + x];
+            const Uint32 b = static_cast<const Uint32*>(desktop->pixels)[y * (desktop->pitch / 4) + x];
+            if (a != b) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at %d,%d the page reads %08X, the desktop %08X", x, y, a, b);
+                return text;
+            }
+        }
+    return "";
+}
+
+void putField(std::string& bytes, size_t at, Uint32 value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A whole w x h BMP of any depth as SDL's writer lays it out (40-byte header,
+// rows bottom-up, each padded to 4 bytes): for 8 bits and fewer a palette of
+// `colours` entries (0: all of them) and pixel i of a row colour i % its
+// entries; above, bytes that count up.
+std::string bmp(int w, int h, int depth, Uint32 colours = 0)
+{
+    const int entries = depth > 8 ? 0 : colours ? static_cast<int>(colours) : 1 << depth;
+    const int rowBytes = (w * depth + 31) / 32 * 4;
+    std::string bytes = "BM";
+    putLittle(bytes, static_cast<Uint32>(54 + 4 * entries + rowBytes * h), 4);
+    putLittle(bytes, 0, 4);
+    putLittle(bytes, static_cast<Uint32>(54 + 4 * entries), 4);
+    putLittle(bytes, 40, 4);
+    putLittle(bytes, static_cast<Uint32>(w), 4);
+    putLittle(bytes, static_cast<Uint32>(h), 4);
+    putLittle(bytes, 1, 2);
+    putLittle(bytes, static_cast<Uint32>(depth), 2);
+    putLittle(bytes, 0, 4); // uncompressed
+    putLittle(bytes, static_cast<Uint32>(rowBytes * h), 4);
+    putLittle(bytes, 2835, 4);
+    putLittle(bytes, 2835, 4);
+    putLittle(bytes, colours, 4);
+    putLittle(bytes, 0, 4);
+    for (int i = 0; i < entries; ++i)
+        putLittle(bytes, static_cast<Uint32>(0x3F1F07 * (i + 1)) & 0xFFFFFF, 4);
+    for (int y = 0; y < h; ++y)
+        for (int at = 0; at < rowBytes; ++at) {
+            const int pixel = at * 8 / depth;
+            bytes += static_cast<char>(depth == 8 ? (pixel < w ? pixel % entries : 0) : (y * 31 + at * 7) & 0xFF);
+        }
+    return bytes;
+}
+
+// What SDL's reader says of a file the page's refuses.
+enum DesktopSays {
+    SAME_WORDS, // the page's reason, word for word
+    OWN_WORDS,  // a refusal of its own (a header cut short reads as garbage)
+    READS_IT,   // nothing: it reads a form that the game's art never takes
+};
+
+struct PageRefusal {
+    const char* name;
+    std::string (*make)();
+    const char* reason;
+    DesktopSays desktop;
+};
+
+void PrintTo(const PageRefusal& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const char* const CUT_SHORT = "Error reading from datastream";
+
+class PageRefusals : public AssetFolder, public ::testing::WithParamInterface<PageRefusal> {};
+
+TEST_P(PageRefusals, SayWhatTheDesktopSays)
+{
+    const PageRefusal& c = GetParam();
+    const std::string bytes = c.make();
+    writeBytes("image.bmp", bytes);
+    std::string reason;
+    SDL_Surface* page = readByPage(bytes, &reason);
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(reason, c.reason);
+    SDL_ClearError();
+    SDL_Surface* desktop = readByDesktop("image.bmp");
+    if (c.desktop == READS_IT) {
+        EXPECT_NE(desktop, nullptr) << SDL_GetError();
+    } else {
+        EXPECT_EQ(desktop, nullptr);
+        if (c.desktop == SAME_WORDS) {
+            EXPECT_EQ(std::string(SDL_GetError()), c.reason);
+        }
+    }
+    SDL_FreeSurface(page);
+    SDL_FreeSurface(desktop);
+}
+
+std::string with(std::string bytes, size_t at, Uint32 value, int count)
+{
+    putField(bytes, at, value, count);
+    return bytes;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Images, PageRefusals,
+    ::testing::Values(
+        PageRefusal{"Empty", [] { return std::string(); }, CUT_SHORT, SAME_WORDS},
+        PageRefusal{"OneByte", [] { return std::string("B"); }, CUT_SHORT, SAME_WORDS},
+        PageRefusal{"NotBmp", [] { return std::string("P6\n2 2\n255\nnot a BMP at all, but long enough for a header"); },
+                    "File is not a Windows BMP file", SAME_WORDS},
+        PageRefusal{"CutInHeader", [] { return bmp(4, 2, 24).substr(0, 30); }, CUT_SHORT, OWN_WORDS},
+        PageRefusal{"CutInPalette", [] { return bmp(4, 2, 8).substr(0, 54 + 100); }, CUT_SHORT, SAME_WORDS},
+        PageRefusal{"CutInPixels", [] { const std::string b = bmp(5, 3, 24); return b.substr(0, b.size() - 1); },
+                    CUT_SHORT, SAME_WORDS},
+        PageRefusal{"PixelsStartPastTheirPlace", [] { return with(bmp(5, 3, 24), 10, 58, 4); }, CUT_SHORT, SAME_WORDS},
+        PageRefusal{"TallerThanItsRows", [] { return with(bmp(5, 3, 8), 22, 4, 4); }, CUT_SHORT, SAME_WORDS},
+        PageRefusal{"WidthZero", [] { return bmp(0, 2, 24); }, "BMP file with bad dimensions (0x2)", SAME_WORDS},
+        PageRefusal{"HeightZero", [] { return bmp(4, 0, 24); }, "BMP file with bad dimensions (4x0)", SAME_WORDS},
+        PageRefusal{"NegativeWidth", [] { return with(bmp(4, 2, 24), 18, static_cast<Uint32>(-4), 4); },
+                    "BMP file with bad dimensions (-4x2)", SAME_WORDS},
+        PageRefusal{"TooWide", [] { return bmp(16384, 1, 8); }, "Width or height is too large", SAME_WORDS},
+        PageRefusal{"TooTall", [] { return bmp(1, 65536, 8); }, "Width or height is too large", SAME_WORDS},
+        PageRefusal{"SevenBits", [] { return with(bmp(4, 2, 24), 28, 7, 2); }, "7-bpp BMP images are not supported",
+                    SAME_WORDS},
+        PageRefusal{"RunLengths", [] { return with(bmp(4, 2, 8), 30, 1, 4); }, "Compressed BMP files not supported",
+                    SAME_WORDS},
+        PageRefusal{"TooManyColours", [] { return with(bmp(4, 2, 8), 46, 257, 4); },
+                    "BMP file has an invalid number of colors", SAME_WORDS},
+        PageRefusal{"PixelOutOfThePalette", [] { return with(bmp(4, 2, 8, 3), 54 + 12 + 5, 3, 1); },
+                    "A BMP image contains a pixel with a color out of the palette", SAME_WORDS},
+        PageRefusal{"HeaderWithoutPixels", [] { return bmpHeader(32, 32); }, "32-bpp BMP images are not supported",
+                    OWN_WORDS},
+        // Forms the desktop reads and the game's art is never in.
+        PageRefusal{"SixteenBits", [] { return bmp(4, 2, 16); }, "16-bpp BMP images are not supported", READS_IT},
+        PageRefusal{"ThirtyTwoBits", [] { return bmp(4, 2, 32); }, "32-bpp BMP images are not supported", READS_IT},
+        PageRefusal{"FourBits", [] { return bmp(4, 2, 4); }, "4-bpp BMP images are not supported", READS_IT},
+        PageRefusal{"OneBit", [] { return bmp(4, 2, 1); }, "1-bpp BMP images are not supported", READS_IT},
+        PageRefusal{"TopDown", [] { return with(bmp(4, 2, 24), 22, static_cast<Uint32>(-2), 4); },
+                    "Top-down BMP images are not supported", READS_IT},
+        PageRefusal{"LongerHeader", [] {
+                        std::string b = bmp(4, 2, 24);
+                        b.insert(54, 84, '\0');
+                        return with(with(b, 14, 124, 4), 10, 54 + 84, 4);
+                    }, "124-byte BMP headers are not supported", READS_IT}),
+    [](const ::testing::TestParamInfo<PageRefusal>& info) { return std::string(info.param.name); });
+// clang-format on
+
+class PageReads : public AssetFolder {
+protected:
+    // The page reads `bytes` as the desktop reads them.
+    void expectSameAsDesktop(const std::string& bytes, const std::string& what)
+    {
+        writeBytes("image.bmp", bytes);
+        std::string reason;
+        SDL_Surface* page = readByPage(bytes, &reason);
+        SDL_Surface* desktop = readByDesktop("image.bmp");
+        ASSERT_NE(page, nullptr) << what << ": " << reason;
+        ASSERT_NE(desktop, nullptr) << what << ": " << SDL_GetError();
+        EXPECT_EQ(difference(page, desktop), "") << what;
+        SDL_FreeSurface(page);
+        SDL_FreeSurface(desktop);
+    }
+};
+
+// Both depths, rows that need padding and rows that do not, short and
+// whole palettes, as SDL's writer writes them and as made here.
+TEST_F(PageReads, EveryFormOfTheGamesArtAsTheDesktopDoes)
+{
+    for (int depth : {8, 16, 24, 32})
+        for (int w : {1, 2, 3, 4, 5, 7, 33})
+            for (int h : {1, 3}) {
+                writeImage("written.bmp", w, h, depth, textureColour);
+                expectSameAsDesktop(readBytes("written.bmp"),
+                                    "written " + std::to_string(w) + "x" + std::to_string(h) + " from " +
+                                        std::to_string(depth) + " bits");
+            }
+    for (int depth : {8, 24})
+        for (Uint32 colours : {0u, 1u, 3u, 256u})
+            for (int w : {1, 5, 6})
+                expectSameAsDesktop(bmp(w, 3, depth, colours),
+                                    "made " + std::to_string(w) + "x3, " + std::to_string(depth) + " bits, " +
+                                        std::to_string(colours) + " colours");
+}
+
+TEST_F(PageReads, TheShippedArtAsTheDesktopDoes)
+{
+    for (const char* name : {"texture17.bmp", "tiles2.bmp", "font.bmp"}) {
+        const std::string bytes = readBytes(std::string(ROLLAWAY_SOURCE_DIR "/data/") + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        expectSameAsDesktop(bytes, name);
+    }
+}
+
+// Every byte of the headers and palette set to values that break or bend
+// them: whatever the page still reads, the desktop reads the same.
+TEST_F(PageReads, NothingTheDesktopReadsOtherwise)
+{
+    int read = 0;
+    int refused = 0;
+    for (const std::string& base : {bmp(5, 3, 24), bmp(5, 3, 8, 4)}) {
+        const size_t headers = base.size() - (base[28] == 8 ? 8 * 3 : 16 * 3);
+        for (size_t at = 0; at < headers; ++at) {
+            const auto was = static_cast<unsigned char>(base[at]);
+            for (unsigned value : {0u, 1u, 0x7Fu, 0x80u, 0xFFu, was + 1u, was - 1u}) {
+                std::string bytes = base;
+                bytes[at] = static_cast<char>(value);
+                std::string reason;
+                SDL_Surface* page = readByPage(bytes, &reason);
+                if (!page) {
+                    ++refused;
+                    continue;
+                }
+                ++read;
+                SDL_FreeSurface(page);
+                expectSameAsDesktop(bytes, "byte " + std::to_string(at) + " set to " + std::to_string(value & 0xFF));
+            }
+        }
+    }
+    // Both kinds happen: the check is not empty either way.
+    EXPECT_GT(read, 100);
+    EXPECT_GT(refused, 100);
+}
 
 } // namespace

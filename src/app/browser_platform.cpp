@@ -2,7 +2,8 @@
 // a lock as bytes R,G,B,A (red and blue swapped, alpha set), while the game
 // works in words 0x00RRGGBB. So the frame and the images are held locked from
 // the start: their memory is then never read back from the canvas nor written
-// to it, and stays the game's. Each frame is copied to the page's canvas with
+// to it, and stays the game's. The images are read by the game's own reader
+// straight into that memory. Each frame is copied to the page's canvas with
 // its channels put in the canvas's order. The browser paces the main loop, one
 // pass per animation frame, and a hidden tab or another window taking the
 // focus pauses the game. The page's own controls (touch, tilt, a gamepad, its
@@ -10,6 +11,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__wasm_simd128__)
@@ -20,6 +23,7 @@
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/input.h"
+#include "../render/bmp.h"
 #include "../render/pixels.h"
 #include "browser_records.h"
 #include "browser_runs.h"
@@ -67,11 +71,6 @@ void canvasRow(Uint32* out, const Uint32* row)
         out[x] = 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
     }
 #endif
-}
-
-Uint32 gameOrder(Uint32 bytes)
-{
-    return ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) | ((bytes >> 16) & 0xFFu);
 }
 
 } // namespace
@@ -389,30 +388,45 @@ EMSCRIPTEN_KEEPALIVE void rollawayPress(int control, int down)
 
 SDL_Surface* openScreen()
 {
-    // The browser's SDL hands out handle 0 for the first file opened, which
-    // reads as a failed open: keep it taken, so every image gets a real one.
-    SDL_RWFromFile("", "rb");
     tellPage();
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 32, 0);
     SDL_ShowCursor(0);
-    if (screen && SDL_LockSurface(screen) == 0) {
+    // Its SDL gives a screen in memory its pixels at once; a lock would only
+    // read the blank canvas back into them.
+    if (screen && screen->pixels) {
         std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * 240);
         keepLocked(screen);
     }
     return screen;
 }
 
-void prepareImage(SDL_Surface* image)
+// The page's images are the game's own art, packed with it: read by the
+// game's reader, with no decoder of every image format downloaded, no copy
+// through a canvas and none read back.
+SDL_Surface* openImage(const char* name, bool* notFound, const char** reason)
 {
-    // The lock fills the pixels from the canvas once; it is never undone.
-    if (SDL_LockSurface(image) < 0)
-        return;
-    keepLocked(image);
-    for (int y = 0; y < image->h; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(image->pixels) + y * image->pitch);
-        for (int x = 0; x < image->w; ++x)
-            row[x] = gameOrder(row[x]);
+    static char why[BMP_REASON_SIZE];
+    *reason = why;
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) {
+        // As the desktop's SDL says it.
+        std::snprintf(why, sizeof why, "Couldn't open %s", name);
+        *notFound = true;
+        return nullptr;
     }
+    // The file system is in memory: its size is known at once.
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::rewind(file);
+    unsigned char* bytes = size > 0 ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size))) : nullptr;
+    const size_t got = bytes ? std::fread(bytes, 1, static_cast<size_t>(size), file) : 0;
+    std::fclose(file);
+    SDL_Surface* image = decodeBmp(bytes, got, why);
+    std::free(bytes);
+    // Locked, its SDL would fill the pixels from the image's blank canvas:
+    // it never is.
+    keepLocked(image);
+    return image;
 }
 
 void presentFrame()

@@ -352,9 +352,12 @@ SDL_Surface* openScreen()
     return frame;
 }
 
-// Images are drawn as loaded on the desktop.
-void prepareImage(SDL_Surface*)
+// Any BMP a paint program writes, by SDL's reader.
+SDL_Surface* openImage(const char* name, bool* notFound, const char** reason)
 {
+    SDL_Surface* image = readImage(name, game.screen->format, notFound);
+    *reason = SDL_GetError();
+    return image;
 }
 
 void presentFrame()

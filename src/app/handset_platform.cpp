@@ -1,4 +1,5 @@
 // The handset: the frame is the video surface and the loop runs flat out.
+#include "../game/game.h"
 #include "platform.h"
 #include "startup.h"
 
@@ -9,8 +10,12 @@ SDL_Surface* openScreen()
     return screen;
 }
 
-void prepareImage(SDL_Surface*)
+// Any BMP a paint program writes, by SDL's reader.
+SDL_Surface* openImage(const char* name, bool* notFound, const char** reason)
 {
+    SDL_Surface* image = readImage(name, game.screen->format, notFound);
+    *reason = SDL_GetError();
+    return image;
 }
 
 void presentFrame()

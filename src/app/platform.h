@@ -9,9 +9,13 @@
 // Sets the video mode and returns the 320x240x32 frame every drawing routine
 // writes, or nullptr with SDL's error set.
 SDL_Surface* openScreen();
-// Called on each loaded image once it is in the screen's format, before
-// anything reads its pixels.
-void prepareImage(SDL_Surface* image);
+// Reads the image file `name` as a 32-bit surface in the screen's format,
+// ready to be drawn; nullptr when it cannot, with *reason saying why and
+// *notFound telling whether the file could not be opened at all. The
+// desktop and the handset read every BMP a paint program writes, by SDL
+// (readImage); the page reads the forms of the game's own art (render/bmp.h),
+// so that it downloads no decoder of every image format.
+SDL_Surface* openImage(const char* name, bool* notFound, const char** reason);
 // Called after each pass of the main loop has drawn its frame.
 void presentFrame();
 // Offers an event to the platform before the game sees it; true when the

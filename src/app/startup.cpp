@@ -58,18 +58,16 @@ SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound
         return nullptr;
     SDL_Surface* converted = SDL_ConvertSurface(decoded, format, 0);
     SDL_FreeSurface(decoded);
-    if (!converted)
-        return nullptr;
-    prepareImage(converted);
     return converted;
 }
 
 SDL_Surface* loadImage(const char* name)
 {
     bool notFound = false;
-    SDL_Surface* image = readImage(name, game.screen->format, &notFound);
+    const char* reason = "";
+    SDL_Surface* image = openImage(name, &notFound, &reason);
     if (!image)
-        failImage(name, SDL_GetError(), notFound);
+        failImage(name, reason, notFound);
     return image;
 }
 

@@ -11,11 +11,13 @@ int runGame(int argc, char** argv);
 void loadAssets();
 // Exit handler: closes the joystick when one was opened.
 void closeJoystick();
-// Loads a BMP and converts it to the screen's format. Ends the process with
-// "Unable to load NAME: reason" and status 1 when that fails.
+// Loads a BMP by the platform's reader (openImage) in the screen's format.
+// Ends the process with "Unable to load NAME: reason" and status 1 when that
+// fails.
 SDL_Surface* loadImage(const char* name);
-// The same without ending anything: nullptr with SDL's error set when it
-// fails, *notFound telling whether the file could not be opened at all.
+// SDL's reader of every BMP form, converted to `format`: nullptr with SDL's
+// error set when it fails, *notFound telling whether the file could not be
+// opened at all.
 SDL_Surface* readImage(const char* name, SDL_PixelFormat* format, bool* notFound);
 // A font strip must hold at least one square cell.
 inline bool fontHasCells(const SDL_Surface* font)
