@@ -542,27 +542,35 @@ TEST_F(Runs, TheGhostChangesNothingOfPlay)
     EXPECT_TRUE(sameBits(raced, alone)) << describe(raced) << "\n want " << describe(alone);
 }
 
+// The ghost stops at the exit, also when its run holds steps past the
+// finish (steering on across the exit, as a run from elsewhere may).
 TEST_F(Runs, TheGhostStopsAtTheExit)
 {
     RunRecord run;
     playLive(0, script(0), false, 10, run);
     ASSERT_TRUE(run.finished);
-    game.levelNumber = 0;
-    loadLevel();
-    setGhostRun(run.steps.data(), static_cast<int>(run.steps.size()));
-    EXPECT_EQ(ghostSteps(), static_cast<int>(run.steps.size()));
-    showGhost(true);
-    float x0, y0, x1, y1;
-    game.simClock = game.levelStartTime + 10 * static_cast<int>(run.steps.size());
-    ASSERT_TRUE(ghostPosition(&x0, &y0));
-    game.simClock += 5000;
-    ASSERT_TRUE(ghostPosition(&x1, &y1));
-    EXPECT_EQ(x0, x1);
-    EXPECT_EQ(y0, y1);
-    const int column = static_cast<int>(x1 / 32), row = static_cast<int>(y1 / 32);
-    EXPECT_EQ(game.tiles[row * game.levelWidth + column], TILE_EXIT);
-    showGhost(false);
-    EXPECT_FALSE(ghostPosition(&x1, &y1));
+    const int finish = static_cast<int>(run.steps.size());
+    std::vector<StepInput> onPast = run.steps;
+    onPast.insert(onPast.end(), 500, StepInput{STEP_RIGHT | STEP_DOWN, 0, 0, 0});
+    for (const std::vector<StepInput>* steps : {&run.steps, &onPast}) {
+        SCOPED_TRACE(steps->size());
+        game.levelNumber = 0;
+        loadLevel();
+        setGhostRun(steps->data(), static_cast<int>(steps->size()));
+        EXPECT_EQ(ghostSteps(), finish);
+        showGhost(true);
+        float x0, y0, x1, y1;
+        game.simClock = game.levelStartTime + 10 * finish;
+        ASSERT_TRUE(ghostPosition(&x0, &y0));
+        game.simClock += 5000;
+        ASSERT_TRUE(ghostPosition(&x1, &y1));
+        EXPECT_EQ(x0, x1);
+        EXPECT_EQ(y0, y1);
+        const int column = static_cast<int>(x1 / 32), row = static_cast<int>(y1 / 32);
+        EXPECT_EQ(game.tiles[row * game.levelWidth + column], TILE_EXIT);
+        showGhost(false);
+        EXPECT_FALSE(ghostPosition(&x1, &y1));
+    }
 }
 
 } // namespace
