@@ -523,6 +523,27 @@ TEST_F(Runs, TheGhostIsDrawnWhereTheRunsBallWasAfterAsManySteps)
     EXPECT_GT(changed, 250);
 }
 
+// An attempt longer than a run holds leaves nothing to keep; the next
+// attempt is recorded from its own first step and its finish is kept.
+TEST_F(Runs, AnAttemptTooLongToKeepLeavesTheNextFinishKept)
+{
+    game.levelNumber = 0;
+    loadLevel();
+    setRecording(true);
+    StepInput input;
+    for (int i = 0; i <= MAX_RUN_STEPS; ++i) {
+        game.simClock = game.levelStartTime + 10 * i;
+        takeStepInput(input);
+    }
+    ASSERT_TRUE(recordingOverflowed());
+    RunRecord none;
+    EXPECT_FALSE(runOfAttempt(none)) << "an attempt past 15 minutes kept";
+    RunRecord run;
+    const Ending live = playLive(0, script(0), false, 10, run);
+    EXPECT_FALSE(recordingOverflowed());
+    EXPECT_TRUE(run.finished && run.timeMs == live.playMs) << "the short finish after it is not kept";
+}
+
 // The ghost's path is worked out with the game's own physics on the record
 // itself: nothing of that may stay behind in the attempt being played.
 TEST_F(Runs, TheGhostChangesNothingOfPlay)
