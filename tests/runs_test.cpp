@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -201,6 +203,44 @@ TEST(RunFile, TellsALevelThatCannotBePlayed)
     EXPECT_EQ(runLevelProblem(run), "");
     run.level = "#####\n#__E#\n#####\n";
     EXPECT_EQ(runLevelProblem(run), "its level has no start cell");
+}
+
+// The time of a kept run, which a new finish must beat to take its place,
+// is a finished run's alone: a run that fell, or a file that is no run of
+// this layout, tells none, and any finish is kept over it.
+TEST(RunFile, OnlyAFinishedRunTellsAKeptTime)
+{
+    char dir[] = "/tmp/rollaway-runs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string finished = encodeRun(sampleRun(false));
+    auto withRun = [](std::function<void(RunRecord&)> change) {
+        RunRecord r = sampleRun(false);
+        change(r);
+        return encodeRun(r);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int time;
+    } cases[] = {
+        {"a finish", finished, 400},
+        {"a fall", withRun([](RunRecord& r) { r.finished = false; }), -1},
+        {"version 2", std::string(finished).replace(8, 1, 1, '\x02'), -1},
+        {"time not the steps' time", withRun([](RunRecord& r) { r.timeMs = 410; }), -1},
+        {"a header cut short", finished.substr(0, 40), -1},
+        {"a level file", "#####\n#S_E#\n#####\n", -1},
+    };
+    const std::string path = std::string(dir) + "/kept.run";
+    for (const auto& c : cases) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
+        std::fclose(file);
+        EXPECT_EQ(runFileTime(path), c.time) << c.name;
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(runFileTime(path), -1) << "no file";
+    rmdir(dir);
 }
 
 // The real game on the shipped levels and images, time driven by hand.
