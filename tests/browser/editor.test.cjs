@@ -528,6 +528,8 @@ const READ_CASES = [
     { name: 'past-limit.txt', file: 'S_E\n@999999@T@', want: 'S_E\n@99999@T@\n', says: /reads "99999", "T"\.$/ },
     { name: 'line-end-title.txt', file: 'S_E\n@30@Hi\r\n', want: 'S_E\n@30@Hi@\n', says: /reads "30", "Hi"\.$/ },
     { name: 'long-title.txt', file: `S_E\n@30@${T79}TTTTTTTTTTT@`, want: `S_E\n@30@${T79}@\n`, says: /reads "30", "T{79}"\.$/ },
+    // The time limit's 79th byte is its last: "25" across it reads as 2.
+    { name: 'long-time.txt', file: `S_E\n@${'0'.repeat(78)}25@T@`, want: 'S_E\n@2@T@\n', says: /reads "2", "T"\.$/ },
     { name: 'utf8-title.txt', file: 'S_E\n@30@Caf\xc3\xa9@', want: 'S_E\n@30@Caf@\n', says: /reads "30", "Caf"\.$/ },
     // No board: the game's reason.
     { name: 'empty.txt', file: '', want: null, says: /^empty\.txt has no board the game can read: the first line is empty, so the board has no cells\.$/ },
