@@ -418,6 +418,24 @@ async function undoTable(page, finger) {
                   `${before} -> ${after}`);
             await page.focus('#edCanvas');
         } },
+        { name: 'a start, a wall over it, then a start elsewhere', run: async () => {
+            const rows = () => fileText(page).then(text => text.split('\n'));
+            const { c: c0, r: r0 } = await page.evaluate(() => rollawayEditor.view());
+            // Two floor cells, away from the cursor's row, which the steps
+            // after the table type on.
+            const floor = (await rows()).flatMap((row, r) => (r === r0 ? [] : [...row].map((ch, c) => (ch === '_' ? [c, r] : null))))
+                .filter(Boolean);
+            const [[c, r], [c1, r1]] = [floor[0], floor[floor.length - 1]];
+            const at = ([c, r]) => page.evaluate(([c, r]) => rollawayEditor.moveTo(c, r), [c, r]);
+            await at([c, r]);
+            await keys(['S', '#']);
+            await at([c1, r1]);
+            await keys(['S']);
+            await at([c0, r0]);
+            const now = await rows();
+            check('a wall painted over the start stays a wall when the start is put elsewhere',
+                  now[r][c] === '#' && now[r1][c1] === 'S' && now.join('').split('S').length === 2, now.join('|'));
+        } },
     ];
     const first = await fileText(page);
     const firstSteps = await steps(page);
