@@ -803,6 +803,42 @@ async function checkLayout(page, width, height) {
         await page.screenshot({ path: process.env.ROLLAWAY_EDITOR_SCREENSHOT });
 }
 
+// A draft kept in the browser comes back when it reads; one whose cells do
+// not fill its size is left out, with a note, for a new board.
+async function storedDrafts(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const NEW = '........\n'.repeat(5) + '@30@My level@\n';
+    const cases = [
+        { name: 'a draft of its size', draft: { w: 3, h: 2, cells: 'S_E###', title: 'Kept', time: '20' },
+          want: 'S_E\n###\n@20@Kept@\n', says: /^$/ },
+        { name: 'a draft of fewer cells than its size', draft: { w: 3, h: 2, cells: 'S_E##', title: 'Short', time: '20' },
+          want: NEW, says: /draft .* left out/ },
+        { name: 'a draft of more cells than its size', draft: { w: 3, h: 2, cells: 'S_E####', title: 'Long', time: '20' },
+          want: NEW, says: /draft .* left out/ },
+    ];
+    const loaded = () => mustWaitFor(page, 'the game', () => window.Module && Module.calledRun &&
+                                     document.getElementById('levels').hasAttribute('data-ready'), null, 20000);
+    for (const c of cases) {
+        // The draft stored while no editor is loaded: an open one keeps its
+        // own board as the page goes.
+        await page.goto(origin + '/');
+        await loaded();
+        await page.evaluate(d => localStorage.setItem('rollaway-editor-draft', JSON.stringify(d)), c.draft);
+        await page.reload();
+        await loaded();
+        await page.click('#makeLevel');
+        await mustWaitFor(page, 'the editor to open', () => window.rollawayEditor && !document.getElementById('editor').hidden);
+        const made = await fileText(page);
+        const note = await page.evaluate(() => document.querySelector('.ed-note').textContent);
+        check(`${c.name}, kept in the browser, opens as ${c.want === NEW ? 'a new board, with a note' : 'it was'}`,
+              made === c.want && c.says.test(note), JSON.stringify({ made, note }));
+    }
+    check('no error in the console (stored drafts)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 (async () => {
     fs.mkdirSync(outDir, { recursive: true });
     // A copy, which the test builds anew.
@@ -849,6 +885,7 @@ async function checkLayout(page, width, height) {
         check('after the table and its redos the board is the one they made', kept === last, JSON.stringify(kept));
 
         await byMouse(browser, origin);
+        await storedDrafts(browser, origin);
         await tapsAsDrawn(browser, origin);
         await tapOn(page, finger, '#edBack');
         check('Back leaves the editor and the game goes on',
