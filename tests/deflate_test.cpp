@@ -48,6 +48,9 @@ TEST(Deflate, ReadsWhatOtherDeflatersWrite)
         {"own code tables", RANDOM_FLOOR_DYNAMIC, RANDOM_FLOOR},
         {"stored", "010c00f3ff73746f726564206279746573", "stored bytes"},
         {"fixed codes", "4b4c4a4e44420a699915a92900", "abcabcabcabcabc fixed"},
+        // A stored block that is not the last: the next block starts at the
+        // byte after its last.
+        {"stored, then fixed codes", "000500faff66697273745328c948cd5348cbac484d819000", "first then fixed fixed"},
     };
     for (const Case& c : cases) {
         bool ok = false;
@@ -98,6 +101,9 @@ TEST(Deflate, RefusesDamagedStreams)
         {"block kind 3", {0x07}, 1000, "a block of an unknown kind"},
         {"stored length check", fromHex("010c00f3fe73746f726564206279746573"), 1000, "does not match"},
         {"stored cut short", fromHex("010c00f3ff7374"), 1000, "cut short"},
+        {"stored cut in its length", fromHex("010c"), 1000, "cut short"},
+        {"stored too large", fromHex("010c00f3ff73746f726564206279746573"), 11, "too large"},
+        {"bytes after a stored block", fromHex("010c00f3ff73746f72656420627974657300"), 1000, "bytes after the end"},
         {"bytes after the end", fromHex("4b4c4a4e44420a699915a9290000"), 1000, "bytes after the end"},
         // Fixed codes: a match 1 back with nothing before it.
         {"distance before the start", fromHex("0302"), 1000, "distance before the start"},

@@ -3,7 +3,8 @@
 // the manual says it does; the table itself is not read here, so a wrong or
 // missing row shows as a wrong effect. The same code runs in every build:
 // the desktop and the page offer an event to the ghost's and the pause's
-// controls before the game (the handset has neither).
+// controls before the game (the handset has neither), and the desktop to
+// its window's fullscreen first.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -56,10 +57,19 @@ std::string flagsOf(int left, int right, int up, int down, int value)
     return s;
 }
 
+// Whether the last event offered as the desktop offers it asked for the
+// fullscreen window, which the desktop's window takes before anything else.
+bool fullscreenAsked = false;
+
 // As the desktop and the page offer an event (their own controls first);
 // false when it asks to quit.
 bool offerAsDesktop(const SDL_Event& event)
 {
+    const Control* control = controlOfEvent(event);
+    if (control && control->action == ACTION_FULLSCREEN) {
+        fullscreenAsked = true;
+        return true;
+    }
     if (takeRunControl(event, false) || takePauseKey(event))
         return true;
     return !handleEvent(event);
@@ -84,6 +94,7 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
     showGhost(true);
     if (paused)
         pauseGame();
+    fullscreenAsked = false;
     const bool goesOn = offer(event);
     std::string parts;
     const auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : " ") + part; };
@@ -98,6 +109,8 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
         add("ghost");
     if (!goesOn)
         add("quits");
+    if (fullscreenAsked)
+        add("fullscreen");
     resumeGame();
     showGhost(true);
     return parts;
@@ -135,12 +148,13 @@ TEST_P(Controls, PressedAndReleasedDoWhatTheManualSays)
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false), c.onRelease);
 }
 
-// The handset has no pause, restart or ghost: those keys do nothing there.
+// The handset has no pause, restart, ghost or fullscreen: those keys do
+// nothing there.
 TEST_P(Controls, OnTheHandsetOnlySteerNextLevelAndQuit)
 {
     const ControlCase& c = GetParam();
     const auto alone = [](const std::string& want) {
-        return want == "pause" || want == "restart" || want == "ghost" ? std::string() : want;
+        return want == "pause" || want == "restart" || want == "ghost" || want == "fullscreen" ? std::string() : want;
     };
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, true), false, false, offerAsHandset), alone(c.onPress));
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false, offerAsHandset), alone(c.onRelease));
@@ -162,14 +176,21 @@ TEST_P(Controls, WhilePausedOnlyPauseAndQuitAct)
     }
 }
 
-// The fullscreen keys need a window: desktop_platform_test presses them, and
-// ControlTable below reads their rows.
+// The fullscreen window itself needs a window: desktop_platform_test
+// presses its keys, and ControlTable below reads their rows.
 const ControlCase CASES[] = {
     {"UpArrow", KEY, SDLK_UP, 0, "steers U", "lets go U"},
     {"DownArrow", KEY, SDLK_DOWN, 0, "steers D", "lets go D"},
     {"LeftArrow", KEY, SDLK_LEFT, 0, "steers L", "lets go L"},
     {"RightArrow", KEY, SDLK_RIGHT, 0, "steers R", "lets go R"},
     {"Return", KEY, SDLK_RETURN, 0, "", "next level"},
+    // Only Alt makes Return the fullscreen key: with another modifier held
+    // (NumLock is often on) it is Return.
+    {"AltReturn", KEY, SDLK_RETURN, KMOD_LALT, "fullscreen", "next level"},
+    {"ShiftReturn", KEY, SDLK_RETURN, KMOD_LSHIFT, "", "next level"},
+    {"CtrlReturn", KEY, SDLK_RETURN, KMOD_RCTRL, "", "next level"},
+    {"NumLockReturn", KEY, SDLK_RETURN, KMOD_NUM, "", "next level"},
+    {"F11", KEY, SDLK_F11, 0, "fullscreen", ""},
     {"Space", KEY, SDLK_SPACE, 0, "", "next level"},
     {"P", KEY, SDLK_p, 0, "pause", ""},
     {"PauseKey", KEY, SDLK_PAUSE, 0, "pause", ""},

@@ -105,6 +105,9 @@ const Case CASES[] = {
      "2:2: error: no exit can be reached from the start", 1},
     {"exit only diagonally", "####\n#S##\n##E#\n####\n@20@T@\n",
      "2:2: error: no exit can be reached from the start", 1},
+    // A board's rows do not join end to start: its edges are no way through.
+    {"exit only past the right edge", "##S\nE##\n@20@T@\n", "1:3: error: no exit can be reached from the start", 1},
+    {"exit only past the left edge", "##E\nS##\n@20@T@\n", "2:1: error: no exit can be reached from the start", 1},
     {"long time field", "#SE#\n@00000000000000000000000000000000000000000000000000000000000000000000000000000020@T@\n",
      "2:2: error: the time-limit field is 80 bytes long, more than 79", 1},
     {"long title", "#SE#\n@20@12345678901234567890123456789012345678901234567890123456789012345678901234567890@\n",

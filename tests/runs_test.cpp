@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -201,6 +203,44 @@ TEST(RunFile, TellsALevelThatCannotBePlayed)
     EXPECT_EQ(runLevelProblem(run), "");
     run.level = "#####\n#__E#\n#####\n";
     EXPECT_EQ(runLevelProblem(run), "its level has no start cell");
+}
+
+// The time of a kept run, which a new finish must beat to take its place,
+// is a finished run's alone: a run that fell, or a file that is no run of
+// this layout, tells none, and any finish is kept over it.
+TEST(RunFile, OnlyAFinishedRunTellsAKeptTime)
+{
+    char dir[] = "/tmp/rollaway-runs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string finished = encodeRun(sampleRun(false));
+    auto withRun = [](std::function<void(RunRecord&)> change) {
+        RunRecord r = sampleRun(false);
+        change(r);
+        return encodeRun(r);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int time;
+    } cases[] = {
+        {"a finish", finished, 400},
+        {"a fall", withRun([](RunRecord& r) { r.finished = false; }), -1},
+        {"version 2", std::string(finished).replace(8, 1, 1, '\x02'), -1},
+        {"time not the steps' time", withRun([](RunRecord& r) { r.timeMs = 410; }), -1},
+        {"a header cut short", finished.substr(0, 40), -1},
+        {"a level file", "#####\n#S_E#\n#####\n", -1},
+    };
+    const std::string path = std::string(dir) + "/kept.run";
+    for (const auto& c : cases) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
+        std::fclose(file);
+        EXPECT_EQ(runFileTime(path), c.time) << c.name;
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(runFileTime(path), -1) << "no file";
+    rmdir(dir);
 }
 
 // The real game on the shipped levels and images, time driven by hand.
@@ -523,6 +563,27 @@ TEST_F(Runs, TheGhostIsDrawnWhereTheRunsBallWasAfterAsManySteps)
     EXPECT_GT(changed, 250);
 }
 
+// An attempt longer than a run holds leaves nothing to keep; the next
+// attempt is recorded from its own first step and its finish is kept.
+TEST_F(Runs, AnAttemptTooLongToKeepLeavesTheNextFinishKept)
+{
+    game.levelNumber = 0;
+    loadLevel();
+    setRecording(true);
+    StepInput input;
+    for (int i = 0; i <= MAX_RUN_STEPS; ++i) {
+        game.simClock = game.levelStartTime + 10 * i;
+        takeStepInput(input);
+    }
+    ASSERT_TRUE(recordingOverflowed());
+    RunRecord none;
+    EXPECT_FALSE(runOfAttempt(none)) << "an attempt past 15 minutes kept";
+    RunRecord run;
+    const Ending live = playLive(0, script(0), false, 10, run);
+    EXPECT_FALSE(recordingOverflowed());
+    EXPECT_TRUE(run.finished && run.timeMs == live.playMs) << "the short finish after it is not kept";
+}
+
 // The ghost's path is worked out with the game's own physics on the record
 // itself: nothing of that may stay behind in the attempt being played.
 TEST_F(Runs, TheGhostChangesNothingOfPlay)
@@ -542,27 +603,35 @@ TEST_F(Runs, TheGhostChangesNothingOfPlay)
     EXPECT_TRUE(sameBits(raced, alone)) << describe(raced) << "\n want " << describe(alone);
 }
 
+// The ghost stops at the exit, also when its run holds steps past the
+// finish (steering on across the exit, as a run from elsewhere may).
 TEST_F(Runs, TheGhostStopsAtTheExit)
 {
     RunRecord run;
     playLive(0, script(0), false, 10, run);
     ASSERT_TRUE(run.finished);
-    game.levelNumber = 0;
-    loadLevel();
-    setGhostRun(run.steps.data(), static_cast<int>(run.steps.size()));
-    EXPECT_EQ(ghostSteps(), static_cast<int>(run.steps.size()));
-    showGhost(true);
-    float x0, y0, x1, y1;
-    game.simClock = game.levelStartTime + 10 * static_cast<int>(run.steps.size());
-    ASSERT_TRUE(ghostPosition(&x0, &y0));
-    game.simClock += 5000;
-    ASSERT_TRUE(ghostPosition(&x1, &y1));
-    EXPECT_EQ(x0, x1);
-    EXPECT_EQ(y0, y1);
-    const int column = static_cast<int>(x1 / 32), row = static_cast<int>(y1 / 32);
-    EXPECT_EQ(game.tiles[row * game.levelWidth + column], TILE_EXIT);
-    showGhost(false);
-    EXPECT_FALSE(ghostPosition(&x1, &y1));
+    const int finish = static_cast<int>(run.steps.size());
+    std::vector<StepInput> onPast = run.steps;
+    onPast.insert(onPast.end(), 500, StepInput{STEP_RIGHT | STEP_DOWN, 0, 0, 0});
+    for (const std::vector<StepInput>* steps : {&run.steps, &onPast}) {
+        SCOPED_TRACE(steps->size());
+        game.levelNumber = 0;
+        loadLevel();
+        setGhostRun(steps->data(), static_cast<int>(steps->size()));
+        EXPECT_EQ(ghostSteps(), finish);
+        showGhost(true);
+        float x0, y0, x1, y1;
+        game.simClock = game.levelStartTime + 10 * finish;
+        ASSERT_TRUE(ghostPosition(&x0, &y0));
+        game.simClock += 5000;
+        ASSERT_TRUE(ghostPosition(&x1, &y1));
+        EXPECT_EQ(x0, x1);
+        EXPECT_EQ(y0, y1);
+        const int column = static_cast<int>(x1 / 32), row = static_cast<int>(y1 / 32);
+        EXPECT_EQ(game.tiles[row * game.levelWidth + column], TILE_EXIT);
+        showGhost(false);
+        EXPECT_FALSE(ghostPosition(&x1, &y1));
+    }
 }
 
 } // namespace

@@ -128,11 +128,17 @@
     }
   }
 
+  // A draft that is there but cannot be used is left out, and open() says so.
+  var draftLeftOut = false;
   function restore() {
     try {
       var kept = JSON.parse(localStorage.getItem(STORE) || 'null');
-      if (!kept || !(kept.w >= 1) || !(kept.h >= 1) || kept.cells.length !== kept.w * kept.h)
+      if (!kept)
         return null;
+      if (!(kept.w >= 1) || !(kept.h >= 1) || kept.cells.length !== kept.w * kept.h) {
+        draftLeftOut = true;
+        return null;
+      }
       var cells = new Uint8Array(kept.w * kept.h);
       for (var i = 0; i < cells.length; ++i) {
         var b = kept.cells.charCodeAt(i);
@@ -959,6 +965,8 @@
       level = restore() || blank(8, 5);
       findStart();
       build();
+      if (draftLeftOut)
+        note('The draft kept in this browser does not fit its own size and is left out: this is a new board.');
     }
     isOpen = true;
     ui.root.hidden = false;

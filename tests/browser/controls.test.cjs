@@ -378,6 +378,17 @@ async function keyRules(browser, origin) {
     const wrong = tally(cases, got, c => `key ${JSON.stringify(c.key)}`);
     check('each key the game hears in the page does what the manual says', at >= 0 && wrong.length === 0,
           wrong.join('; '));
+    // On the results, Space goes on to the next level, as Enter does.
+    await page.keyboard.press('r');
+    await page.keyboard.down('ArrowRight');
+    at = await passUntil(page, at, 'finished');
+    await page.keyboard.up('ArrowRight');
+    const finished = await state(page);
+    await page.keyboard.press(' ');
+    const next = at < 0 ? -1 : await passUntil(page, at, 'getReady', 1000);
+    const after = await state(page);
+    check('Space pressed on the results starts the next level', finished.phase === phases.finished && next >= 0 &&
+          after.level === finished.level + 1, JSON.stringify({ finished, after }));
     check('no error in the console (the keys)', page.errors.length === 0, page.errors.join(' | '));
     await context.close();
 }

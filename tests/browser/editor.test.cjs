@@ -418,6 +418,24 @@ async function undoTable(page, finger) {
                   `${before} -> ${after}`);
             await page.focus('#edCanvas');
         } },
+        { name: 'a start, a wall over it, then a start elsewhere', run: async () => {
+            const rows = () => fileText(page).then(text => text.split('\n'));
+            const { c: c0, r: r0 } = await page.evaluate(() => rollawayEditor.view());
+            // Two floor cells, away from the cursor's row, which the steps
+            // after the table type on.
+            const floor = (await rows()).flatMap((row, r) => (r === r0 ? [] : [...row].map((ch, c) => (ch === '_' ? [c, r] : null))))
+                .filter(Boolean);
+            const [[c, r], [c1, r1]] = [floor[0], floor[floor.length - 1]];
+            const at = ([c, r]) => page.evaluate(([c, r]) => rollawayEditor.moveTo(c, r), [c, r]);
+            await at([c, r]);
+            await keys(['S', '#']);
+            await at([c1, r1]);
+            await keys(['S']);
+            await at([c0, r0]);
+            const now = await rows();
+            check('a wall painted over the start stays a wall when the start is put elsewhere',
+                  now[r][c] === '#' && now[r1][c1] === 'S' && now.join('').split('S').length === 2, now.join('|'));
+        } },
     ];
     const first = await fileText(page);
     const firstSteps = await steps(page);
@@ -528,6 +546,8 @@ const READ_CASES = [
     { name: 'past-limit.txt', file: 'S_E\n@999999@T@', want: 'S_E\n@99999@T@\n', says: /reads "99999", "T"\.$/ },
     { name: 'line-end-title.txt', file: 'S_E\n@30@Hi\r\n', want: 'S_E\n@30@Hi@\n', says: /reads "30", "Hi"\.$/ },
     { name: 'long-title.txt', file: `S_E\n@30@${T79}TTTTTTTTTTT@`, want: `S_E\n@30@${T79}@\n`, says: /reads "30", "T{79}"\.$/ },
+    // The time limit's 79th byte is its last: "25" across it reads as 2.
+    { name: 'long-time.txt', file: `S_E\n@${'0'.repeat(78)}25@T@`, want: 'S_E\n@2@T@\n', says: /reads "2", "T"\.$/ },
     { name: 'utf8-title.txt', file: 'S_E\n@30@Caf\xc3\xa9@', want: 'S_E\n@30@Caf@\n', says: /reads "30", "Caf"\.$/ },
     // No board: the game's reason.
     { name: 'empty.txt', file: '', want: null, says: /^empty\.txt has no board the game can read: the first line is empty, so the board has no cells\.$/ },
@@ -783,6 +803,42 @@ async function checkLayout(page, width, height) {
         await page.screenshot({ path: process.env.ROLLAWAY_EDITOR_SCREENSHOT });
 }
 
+// A draft kept in the browser comes back when it reads; one whose cells do
+// not fill its size is left out, with a note, for a new board.
+async function storedDrafts(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const NEW = '........\n'.repeat(5) + '@30@My level@\n';
+    const cases = [
+        { name: 'a draft of its size', draft: { w: 3, h: 2, cells: 'S_E###', title: 'Kept', time: '20' },
+          want: 'S_E\n###\n@20@Kept@\n', says: /^$/ },
+        { name: 'a draft of fewer cells than its size', draft: { w: 3, h: 2, cells: 'S_E##', title: 'Short', time: '20' },
+          want: NEW, says: /draft .* left out/ },
+        { name: 'a draft of more cells than its size', draft: { w: 3, h: 2, cells: 'S_E####', title: 'Long', time: '20' },
+          want: NEW, says: /draft .* left out/ },
+    ];
+    const loaded = () => mustWaitFor(page, 'the game', () => window.Module && Module.calledRun &&
+                                     document.getElementById('levels').hasAttribute('data-ready'), null, 20000);
+    for (const c of cases) {
+        // The draft stored while no editor is loaded: an open one keeps its
+        // own board as the page goes.
+        await page.goto(origin + '/');
+        await loaded();
+        await page.evaluate(d => localStorage.setItem('rollaway-editor-draft', JSON.stringify(d)), c.draft);
+        await page.reload();
+        await loaded();
+        await page.click('#makeLevel');
+        await mustWaitFor(page, 'the editor to open', () => window.rollawayEditor && !document.getElementById('editor').hidden);
+        const made = await fileText(page);
+        const note = await page.evaluate(() => document.querySelector('.ed-note').textContent);
+        check(`${c.name}, kept in the browser, opens as ${c.want === NEW ? 'a new board, with a note' : 'it was'}`,
+              made === c.want && c.says.test(note), JSON.stringify({ made, note }));
+    }
+    check('no error in the console (stored drafts)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 (async () => {
     fs.mkdirSync(outDir, { recursive: true });
     // A copy, which the test builds anew.
@@ -829,6 +885,7 @@ async function checkLayout(page, width, height) {
         check('after the table and its redos the board is the one they made', kept === last, JSON.stringify(kept));
 
         await byMouse(browser, origin);
+        await storedDrafts(browser, origin);
         await tapsAsDrawn(browser, origin);
         await tapOn(page, finger, '#edBack');
         check('Back leaves the editor and the game goes on',

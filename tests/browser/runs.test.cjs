@@ -2,7 +2,8 @@
 // this run", and the link opened in a new browser context, where the run
 // plays back with no input given and shows "Level finished!" with the same
 // time, labelled "Replay", then offers "Try it yourself". Every damaged run
-// link shows its message and the shipped levels play.
+// link shows its message and the shipped levels play. A second finish in
+// the time kept is no new best.
 //
 // A run written here (node's zlib packs its level, as the browser's
 // CompressionStream does) of level 0 held to the right plays back under a
@@ -216,6 +217,57 @@ async function finishAndShare(browser, origin) {
     return { link, time: done.time, score: done.score, run };
 }
 
+// Under the held clock, level 0 finished twice with the right arrow held
+// from its Get ready: both in the same time. The first is the level's best
+// and is kept; the second, no faster, is no new best and keeps nothing.
+async function equalTimeIsNoBest(browser, origin) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.addInitScript(() => { window.Module = { heldClock: true }; });
+    await page.goto(origin + '/');
+    await waitFor(page, 'the page', () => window.Module && Module.calledRun && document.activeElement === Module.canvas &&
+                  document.getElementById('runs').hasAttribute('data-ready'), null, 20000);
+    await page.evaluate(() => {
+        window.keptRuns = 0;
+        window.addEventListener('rollawayrunkept', () => ++window.keptRuns);
+    });
+    let at = 0;
+    const passUntil = async phase => {
+        at = await page.evaluate(([from, phase]) => {
+            for (let t = from; t < from + 20000; t += 10) {
+                Module._rollawayRunPassAt(t);
+                if (Module._rollawayPhase() === phase)
+                    return t + 10;
+            }
+            return -1;
+        }, [at, phase]);
+        return at > 0;
+    };
+    // The page looks at the phase on a timer of its own: each finish is
+    // seen once "Share this run" shows, and play once it hides.
+    const shareShown = shown => waitFor(page, shown ? '"Share this run"' : 'play without it',
+                                        s => document.getElementById('shareRun').hidden === !s, shown, 5000);
+    const finish = async () => {
+        const done = await passUntil(PHASE.FINISHED) && await shareShown(true);
+        return page.evaluate(done => ({ done, time: Module._rollawayPlayTime(), best: Module._rollawayFinishedIsBest(),
+                                        kept: window.keptRuns }), done);
+    };
+    await page.keyboard.down('ArrowRight');
+    const first = await finish();
+    // R, the key still held: the level again from its Get ready.
+    await page.keyboard.press('r');
+    const again = await passUntil(PHASE.PLAYING) && await shareShown(false);
+    const second = await finish();
+    await page.keyboard.up('ArrowRight');
+    check('a second finish in the kept time is no new best: the first is kept, and only it',
+          first.done && first.best === 1 && first.kept === 1 && again && second.done &&
+          second.time === first.time && second.best === 0 && second.kept === 1, JSON.stringify({ first, again, second }));
+    check('no error in the console (a finish in the kept time)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // The link in a new context: the replay finishes with the same time.
 async function watchLink(browser, shared) {
     const context = await browser.newContext(PHONE);
@@ -340,6 +392,7 @@ async function damagedLinks(browser, origin, run) {
     const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
     try {
         await framesOfARun(browser, origin);
+        await equalTimeIsNoBest(browser, origin);
         const shared = await finishAndShare(browser, origin);
         await watchLink(browser, shared);
         await ownLevelRun(browser, origin);
