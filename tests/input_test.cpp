@@ -56,11 +56,22 @@ std::string flagsOf(int left, int right, int up, int down, int value)
     return s;
 }
 
+// The sound's switch as the desktop and the page keep it (their device
+// layers toggle it on the mute action, which no build's game takes).
+bool muted = false;
+bool takeMuteControl(const SDL_Event& event)
+{
+    if (actionOfEvent(event) != ACTION_MUTE)
+        return false;
+    muted = !muted;
+    return true;
+}
+
 // As the desktop and the page offer an event (their own controls first);
 // false when it asks to quit.
 bool offerAsDesktop(const SDL_Event& event)
 {
-    if (takeRunControl(event, false) || takePauseKey(event))
+    if (takeRunControl(event, false) || takePauseKey(event) || takeMuteControl(event))
         return true;
     return !handleEvent(event);
 }
@@ -82,6 +93,7 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
     game.levelNumber = 5;
     game.keyLeft = game.keyRight = game.keyUp = game.keyDown = held ? 1 : 0;
     showGhost(true);
+    muted = false;
     if (paused)
         pauseGame();
     const bool goesOn = offer(event);
@@ -96,6 +108,8 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
         add(paused ? "goes on" : "pause");
     if (!ghostShown())
         add("ghost");
+    if (muted)
+        add("mute");
     if (!goesOn)
         add("quits");
     resumeGame();
@@ -135,12 +149,12 @@ TEST_P(Controls, PressedAndReleasedDoWhatTheManualSays)
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false), c.onRelease);
 }
 
-// The handset has no pause, restart or ghost: those keys do nothing there.
+// The handset has no pause, restart, ghost or sound: those keys do nothing there.
 TEST_P(Controls, OnTheHandsetOnlySteerNextLevelAndQuit)
 {
     const ControlCase& c = GetParam();
     const auto alone = [](const std::string& want) {
-        return want == "pause" || want == "restart" || want == "ghost" ? std::string() : want;
+        return want == "pause" || want == "restart" || want == "ghost" || want == "mute" ? std::string() : want;
     };
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, true), false, false, offerAsHandset), alone(c.onPress));
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false, offerAsHandset), alone(c.onRelease));
@@ -176,6 +190,8 @@ const ControlCase CASES[] = {
     {"R", KEY, SDLK_r, 0, "restart", ""},
     {"Backspace", KEY, SDLK_BACKSPACE, 0, "restart", ""},
     {"G", KEY, SDLK_g, 0, "ghost", ""},
+    {"M", KEY, SDLK_m, 0, "mute", ""},
+    {"ShiftedM", KEY, SDLK_m, KMOD_LSHIFT, "mute", ""},
     {"Esc", KEY, SDLK_ESCAPE, 0, "", "quits"},
     {"OtherKey", KEY, SDLK_a, 0, "", ""},
     {"ShiftedP", KEY, SDLK_p, KMOD_LSHIFT, "pause", ""},

@@ -110,7 +110,7 @@ SoundSettings parseSoundSettings(const std::string& text)
 std::string soundSettingsText(const SoundSettings& s)
 {
     return "mute " + std::to_string(s.muted ? 1 : 0) + "\nmusic " + std::to_string(s.music ? 1 : 0) + "\nvolume " +
-           std::to_string(s.volume) + "\n";
+        std::to_string(s.volume) + "\n";
 }
 
 void openDesktopSound()
