@@ -19,13 +19,13 @@ namespace {
 std::string text(const SoundSettings& s)
 {
     return std::string(s.muted ? "muted" : "sounding") + (s.music ? " music " : " no-music ") +
-           std::to_string(s.volume);
+        std::to_string(s.volume);
 }
 
 TEST(SoundSettingsFile, ReadsBackWhatItWrites)
 {
-    for (const SoundSettings& s : {SoundSettings{false, true, 100}, SoundSettings{true, false, 0},
-                                   SoundSettings{false, false, 37}}) {
+    for (const SoundSettings& s :
+         {SoundSettings{false, true, 100}, SoundSettings{true, false, 0}, SoundSettings{false, false, 37}}) {
         EXPECT_EQ(text(parseSoundSettings(soundSettingsText(s))), text(s));
     }
 }
