@@ -2,7 +2,8 @@
 # The desktop's sound device, end to end with SDL's disk audio driver (it
 # writes what the game plays to a file): a replayed run is heard (samples
 # that are not all silence), and --mute plays silence; with no device
-# (SDL_AUDIODRIVER=nonexistent) one line says so and the replay plays on.
+# (SDL_AUDIODRIVER=nonexistent, or ALSA without the card asked for) one
+# line says so and the replay plays on.
 # --replay RUN --write-sound FILE writes the same bytes as runsound, with
 # and without the music and the mute; the options given are kept in the
 # settings file beside the records, and --no-records keeps none.
@@ -88,10 +89,15 @@ replay "$WORK/device.raw" --no-records --volume 30 --no-music
 heard "$WORK/device.raw" || fail "the effects alone played silence only"
 
 step "no device: one line, and the replay plays on"
-SDL_AUDIODRIVER=nonexistent timeout $BOUND "$GAME" --data "$DATA" --fps 0 --replay "$WORK/level1.run" \
-    >"$WORK/game.out" 2>"$WORK/game.err" || fail "without a device the replay ended with $?"
-grep -q "^Replayed 'Coin trail': finished" "$WORK/game.out" || fail "without a device: $(cat "$WORK/game.out")"
-(($(wc -l <"$WORK/game.err") == 1)) || fail "without a device it said: $(cat "$WORK/game.err")"
-grep -q "^rollaway: no sound: " "$WORK/game.err" || fail "without a device it said: $(cat "$WORK/game.err")"
+# A driver SDL does not have, and ALSA asked for a card that is not there
+# (ALSA would say a line of its own).
+for device in "nonexistent" "alsa rollaway_no_such_card"; do
+    read -r driver card <<<"$device"
+    SDL_AUDIODRIVER=$driver AUDIODEV=${card:-} timeout $BOUND "$GAME" --data "$DATA" --fps 0 \
+        --replay "$WORK/level1.run" >"$WORK/game.out" 2>"$WORK/game.err" || fail "$driver: the replay ended with $?"
+    grep -q "^Replayed 'Coin trail': finished" "$WORK/game.out" || fail "$driver: $(cat "$WORK/game.out")"
+    (($(wc -l <"$WORK/game.err") == 1)) || fail "$driver: it said: $(cat "$WORK/game.err")"
+    grep -q "^rollaway: no sound: " "$WORK/game.err" || fail "$driver: it said: $(cat "$WORK/game.err")"
+done
 
 echo "PASS"

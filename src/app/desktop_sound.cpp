@@ -4,6 +4,9 @@
 // settings, so the callback never takes a lock a frame waits for.
 #include "desktop_sound.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -77,6 +80,35 @@ bool sameSettings(const SoundSettings& a, const SoundSettings& b)
     return a.muted == b.muted && a.music == b.music && a.volume == b.volume;
 }
 
+// Opens the device with standard error out of the way: the sound
+// libraries under SDL (ALSA's) write lines of their own when there is no
+// card, and a game without a device says one line at most. True when open;
+// else *why is SDL's reason.
+bool openDevice(SDL_AudioSpec& want, std::string* why)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && nowhere >= 0)
+        dup2(nowhere, 2);
+    bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (opened && SDL_OpenAudio(&want, nullptr) < 0) {
+        opened = false;
+        *why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else if (!opened) {
+        *why = SDL_GetError();
+    }
+    std::fflush(stderr);
+    if (saved >= 0 && nowhere >= 0)
+        dup2(saved, 2);
+    if (saved >= 0)
+        close(saved);
+    if (nowhere >= 0)
+        close(nowhere);
+    return opened;
+}
+
 [[noreturn]] void failSound(const std::string& message)
 {
     std::fprintf(stderr, "rollaway: %s\n", message.c_str());
@@ -141,10 +173,6 @@ void openDesktopSound()
         keepSettings();
     applySettings();
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        std::fprintf(stderr, "rollaway: no sound: %s\n", SDL_GetError());
-        return;
-    }
     SDL_AudioSpec want = SDL_AudioSpec();
     want.freq = SOUND_RATE;
     want.format = AUDIO_S16SYS;
@@ -152,9 +180,9 @@ void openDesktopSound()
     want.samples = DEVICE_SAMPLES;
     want.callback = renderInto;
     // No spec back: SDL converts to what the device takes.
-    if (SDL_OpenAudio(&want, nullptr) < 0) {
-        std::fprintf(stderr, "rollaway: no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::string why;
+    if (!openDevice(want, &why)) {
+        std::fprintf(stderr, "rollaway: no sound: %s\n", why.c_str());
         return;
     }
     deviceOpen = true;
