@@ -48,6 +48,18 @@ DesktopOptions runs(const char* replay, int watch, const char* saveRuns, bool gh
     return o;
 }
 
+// The sound's options on top of the defaults.
+DesktopOptions sound(bool mute, bool music, int volume, const char* replay = "", const char* wav = "")
+{
+    DesktopOptions o = DEFAULTS;
+    o.mute = mute;
+    o.music = music;
+    o.volume = volume;
+    o.replayFile = replay;
+    o.writeSound = wav;
+    return o;
+}
+
 class Options : public ::testing::TestWithParam<CommandLine> {};
 
 TEST_P(Options, AreReadOrRefused)
@@ -70,6 +82,10 @@ TEST_P(Options, AreReadOrRefused)
         EXPECT_EQ(parsed.options.saveRunsDir, c.options.saveRunsDir);
         EXPECT_EQ(parsed.options.ghost, c.options.ghost);
         EXPECT_EQ(parsed.options.keepRecords, c.options.keepRecords);
+        EXPECT_EQ(parsed.options.mute, c.options.mute);
+        EXPECT_EQ(parsed.options.music, c.options.music);
+        EXPECT_EQ(parsed.options.volume, c.options.volume);
+        EXPECT_EQ(parsed.options.writeSound, c.options.writeSound);
         return;
     }
     EXPECT_NE(parsed.message.find(c.says), std::string::npos) << parsed.message;
@@ -163,6 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"ReplayAndWatch", {"--replay", "a.run", "--watch", "1"}, BAD, DEFAULTS, "cannot go together"},
         CommandLine{"ReplayAndLevelFile", {"--replay", "a.run", "my.txt"}, BAD, DEFAULTS, "plays its own level"},
         CommandLine{"HelpTellsTheGhostKey", {"--help"}, OPTIONS_HELP, DEFAULTS, "G                     show or hide"}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Sound, Options,
+    ::testing::Values(
+        CommandLine{"Mute", {"--mute"}, RUN, sound(true, true, -1), ""},
+        CommandLine{"NoMusic", {"--no-music"}, RUN, sound(false, false, -1), ""},
+        CommandLine{"Volume", {"--volume", "40"}, RUN, sound(false, true, 40), ""},
+        CommandLine{"VolumeNone", {"--volume=0"}, RUN, sound(false, true, 0), ""},
+        CommandLine{"VolumeFull", {"--volume", "100"}, RUN, sound(false, true, 100), ""},
+        CommandLine{"VolumeOver", {"--volume", "101"}, BAD, DEFAULTS,
+                    "option '--volume' needs a whole number from 0 to 100, not '101'"},
+        CommandLine{"VolumeNegative", {"--volume", "-5"}, BAD, DEFAULTS, "not '-5'"},
+        CommandLine{"VolumeWord", {"--volume", "loud"}, BAD, DEFAULTS, "not 'loud'"},
+        CommandLine{"VolumeMissing", {"--volume"}, BAD, DEFAULTS, "option '--volume' needs a value"},
+        CommandLine{"MuteWithValue", {"--mute=1"}, BAD, DEFAULTS, "'--mute' takes no value"},
+        CommandLine{"WriteSound", {"--replay", "a.run", "--write-sound", "a.wav"}, RUN,
+                    sound(false, true, -1, "a.run", "a.wav"), ""},
+        CommandLine{"WriteSoundAlone", {"--write-sound", "a.wav"}, BAD, DEFAULTS, "given with '--replay'"},
+        CommandLine{"WriteSoundEmpty", {"--replay", "a.run", "--write-sound="}, BAD, DEFAULTS,
+                    "option '--write-sound' needs a file"},
+        CommandLine{"HelpTellsTheMuteKey", {"--help"}, OPTIONS_HELP, DEFAULTS, "M                     mute"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 // clang-format on
 

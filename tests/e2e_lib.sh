@@ -27,6 +27,9 @@ read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 # LeakSanitizer reports small leaks inside libX11 at exit and would turn the
 # game's status 0 into 1; the sanitizer build still catches memory errors.
 export ASAN_OPTIONS=detect_leaks=0
+# The game's sound goes to SDL's silent device: a test is never heard, and a
+# machine without a sound card has nothing to say about it.
+export SDL_AUDIODRIVER=dummy
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rollaway-$E2E_NAME.XXXXXX")
 # What the game keeps (best runs, records) goes to a folder of the test's own:

@@ -61,6 +61,17 @@ std::string flagsOf(int left, int right, int up, int down, int value)
 // fullscreen window, which the desktop's window takes before anything else.
 bool fullscreenAsked = false;
 
+// The sound's switch as the desktop and the page keep it (their device
+// layers toggle it on the mute action, which no build's game takes).
+bool muted = false;
+bool takeMuteControl(const SDL_Event& event)
+{
+    if (actionOfEvent(event) != ACTION_MUTE)
+        return false;
+    muted = !muted;
+    return true;
+}
+
 // As the desktop and the page offer an event (their own controls first);
 // false when it asks to quit.
 bool offerAsDesktop(const SDL_Event& event)
@@ -70,7 +81,7 @@ bool offerAsDesktop(const SDL_Event& event)
         fullscreenAsked = true;
         return true;
     }
-    if (takeRunControl(event, false) || takePauseKey(event))
+    if (takeRunControl(event, false) || takePauseKey(event) || takeMuteControl(event))
         return true;
     return !handleEvent(event);
 }
@@ -92,6 +103,7 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
     game.levelNumber = 5;
     game.keyLeft = game.keyRight = game.keyUp = game.keyDown = held ? 1 : 0;
     showGhost(true);
+    muted = false;
     if (paused)
         pauseGame();
     fullscreenAsked = false;
@@ -107,6 +119,8 @@ std::string effect(const SDL_Event& event, bool held, bool paused, bool (*offer)
         add(paused ? "goes on" : "pause");
     if (!ghostShown())
         add("ghost");
+    if (muted)
+        add("mute");
     if (!goesOn)
         add("quits");
     if (fullscreenAsked)
@@ -148,13 +162,15 @@ TEST_P(Controls, PressedAndReleasedDoWhatTheManualSays)
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false), c.onRelease);
 }
 
-// The handset has no pause, restart, ghost or fullscreen: those keys do
-// nothing there.
+// The handset has no pause, restart, ghost, fullscreen or sound: those
+// keys do nothing there.
 TEST_P(Controls, OnTheHandsetOnlySteerNextLevelAndQuit)
 {
     const ControlCase& c = GetParam();
     const auto alone = [](const std::string& want) {
-        return want == "pause" || want == "restart" || want == "ghost" || want == "fullscreen" ? std::string() : want;
+        return want == "pause" || want == "restart" || want == "ghost" || want == "fullscreen" || want == "mute"
+            ? std::string()
+            : want;
     };
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, true), false, false, offerAsHandset), alone(c.onPress));
     EXPECT_EQ(effect(eventOf(c.source, c.code, c.mod, false), true, false, offerAsHandset), alone(c.onRelease));
@@ -197,6 +213,8 @@ const ControlCase CASES[] = {
     {"R", KEY, SDLK_r, 0, "restart", ""},
     {"Backspace", KEY, SDLK_BACKSPACE, 0, "restart", ""},
     {"G", KEY, SDLK_g, 0, "ghost", ""},
+    {"M", KEY, SDLK_m, 0, "mute", ""},
+    {"ShiftedM", KEY, SDLK_m, KMOD_LSHIFT, "mute", ""},
     {"Esc", KEY, SDLK_ESCAPE, 0, "", "quits"},
     {"OtherKey", KEY, SDLK_a, 0, "", ""},
     {"ShiftedP", KEY, SDLK_p, KMOD_LSHIFT, "pause", ""},

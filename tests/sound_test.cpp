@@ -1,7 +1,7 @@
 // The game's sound: the cues the game side makes of the events and the
 // record, the queue between the game's thread and the mixer's, the mixer's
 // samples, and the sound of whole runs played back through the real game
-// (tools/run_sound.h), down to a hash of every sample that the handset's
+// (src/play/run_sound.h), down to a hash of every sample that the handset's
 // build under qemu-arm must come to as well.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "../tools/input_script.h"
-#include "../tools/run_sound.h"
 #include "SDL.h"
 #include "app/startup.h"
 #include "game/cells.h"
 #include "game/events.h"
 #include "game/game.h"
 #include "level/runfile.h"
+#include "play/run_sound.h"
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/wav.h"

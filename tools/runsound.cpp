@@ -16,7 +16,7 @@
 #include "app/startup.h"
 #include "game/game.h"
 #include "level/runfile.h"
-#include "run_sound.h"
+#include "play/run_sound.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "desktop_options.h"
 #include "desktop_records.h"
 #include "desktop_runs.h"
+#include "desktop_sound.h"
 #include "desktop_window.h"
 #include "handset.h"
 
@@ -53,6 +54,12 @@ const char* const HELP =
     "  --watch N      play back the best run kept for level N, then leave\n"
     "  --save-runs DIR  write the run of every finished attempt into DIR\n"
     "  --no-ghost     do not show the best run's ball while playing (G toggles it)\n"
+    "  --mute         no sound (M toggles it)\n"
+    "  --no-music     the sound effects without the music\n"
+    "  --volume N     the sound's loudness, 0 to 100 (default 100); the sound\n"
+    "                 settings are kept for the next game, unless --no-records\n"
+    "  --write-sound FILE  with --replay: write the run's sound to FILE (a WAV\n"
+    "                 file), without a window or a sound device, and leave\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "Given twice, an option's last value counts.\n"
@@ -65,6 +72,7 @@ const char* const HELP =
     "  R, Backspace          start the level again (once it is finished: play it\n"
     "                        again; in a replay, the replay)\n"
     "  G                     show or hide the best run's ghost\n"
+    "  M                     mute and unmute the sound\n"
     "  Esc                   leave the game (on release)\n";
 
 const char* const SEE_HELP = "; see 'rollaway --help'\n";
@@ -101,10 +109,9 @@ struct NumberOption {
 };
 
 const NumberOption NUMBER_OPTIONS[] = {
-    {"--scale", 1, 16, &DesktopOptions::scale},
-    {"--fps", 0, 1000, &DesktopOptions::fps},
-    {"--start", 0, 99999, &DesktopOptions::startLevel},
-    {"--watch", 0, 99999, &DesktopOptions::watchLevel},
+    {"--scale", 1, 16, &DesktopOptions::scale},         {"--fps", 0, 1000, &DesktopOptions::fps},
+    {"--start", 0, 99999, &DesktopOptions::startLevel}, {"--watch", 0, 99999, &DesktopOptions::watchLevel},
+    {"--volume", 0, 100, &DesktopOptions::volume},
 };
 
 struct FlagOption {
@@ -120,6 +127,8 @@ const FlagOption FLAG_OPTIONS[] = {
     {"--no-records", false, &DesktopOptions::keepRecords},
     {"--records", true, &DesktopOptions::printRecords},
     {"--continue", true, &DesktopOptions::continueLevels},
+    {"--mute", true, &DesktopOptions::mute},
+    {"--no-music", false, &DesktopOptions::music},
 };
 // clang-format on
 
@@ -133,6 +142,7 @@ const TextOption TEXT_OPTIONS[] = {
     {"--data", "a folder", &DesktopOptions::dataDir},
     {"--replay", "a run file", &DesktopOptions::replayFile},
     {"--save-runs", "a folder", &DesktopOptions::saveRunsDir},
+    {"--write-sound", "a file", &DesktopOptions::writeSound},
 };
 
 // The folder to change into once the images are loaded; empty: stay.
@@ -282,6 +292,8 @@ ParsedOptions parseDesktopOptions(int argc, const char* const* argv)
     const bool watch = options.watchLevel >= 0;
     if (replay && watch)
         return bad("options '--replay' and '--watch' cannot go together");
+    if (!options.writeSound.empty() && !replay)
+        return bad("option '--write-sound' needs a run to hear, given with '--replay'");
     if ((replay || watch) && !options.levelFile.empty())
         return bad(std::string("option '") + (replay ? "--replay" : "--watch") + "' plays its own level, not '" +
                    options.levelFile + "'");
@@ -406,6 +418,9 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
             std::exit(1);
         }
     }
+    // A run's sound is written without a window, a device or the records.
+    if (!desktopOptions.writeSound.empty())
+        writeReplaySound(startFolder);
     // A run played back is no finish of the player's: its results are not
     // counted, and the records are neither read nor written.
     const bool playsBack = !desktopOptions.replayFile.empty() || desktopOptions.watchLevel >= 0;

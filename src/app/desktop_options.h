@@ -19,6 +19,10 @@ struct DesktopOptions {
     int watchLevel = -1;         // play back the best run kept for this level; -1: none
     std::string saveRunsDir;     // every finished attempt's run is written here; empty: nowhere
     bool ghost = true;           // draw the best run's ball beside the player's
+    bool mute = false;           // silent (M unmutes); false: as the kept settings say
+    bool music = true;           // false: the effects alone; true: as the kept settings say
+    int volume = -1;             // 0 to 100; -1: as the kept settings say
+    std::string writeSound;      // with --replay: the WAV file its sound goes to; empty: none
 };
 
 // What the command line asks for.

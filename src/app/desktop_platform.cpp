@@ -12,6 +12,7 @@
 #include "desktop_records.h"
 #include "desktop_runs.h"
 #include "desktop_scale.h"
+#include "desktop_sound.h"
 #include "desktop_window.h"
 #include "desktop_windowplace.h"
 #include "pause.h"
@@ -147,6 +148,7 @@ bool waitWhilePaused()
         SDL_UpdateRect(window, 0, 0, FRAME_W, FRAME_H);
     else
         showFrame();
+    pauseDesktopSound(true);
     SDL_Event event;
     while (gamePaused()) {
         // SDL polls the queue every 10 ms inside: next to no CPU. Should
@@ -158,6 +160,7 @@ bool waitWhilePaused()
         if (!takeEvent(event))
             return false;
     }
+    pauseDesktopSound(false);
     pacing = false;
     // Going on takes a key, so the keyboard is back: the loss is over.
     focusAway = false;
@@ -371,7 +374,7 @@ void presentFrame()
 
 bool takePlatformEvent(const SDL_Event& event)
 {
-    if (takeWindowEvent(event) || takeRunEvent(event) || takePauseKey(event))
+    if (takeWindowEvent(event) || takeRunEvent(event) || takePauseKey(event) || takeSoundEvent(event))
         return true;
     switch (event.type) {
     case SDL_ACTIVEEVENT:
@@ -391,7 +394,9 @@ bool runDesktopPass()
 {
     if (gamePaused())
         return waitWhilePaused();
-    if (!runOneFrame())
+    const bool goesOn = runOneFrame();
+    afterDesktopSoundFrame();
+    if (!goesOn)
         return false;
     if (!afterRunsPass())
         return false;
@@ -408,6 +413,8 @@ void runMainLoop()
     // The first frame loads the level; a missing one falls back to level 0.
     game.levelNumber = desktopOptions.startLevel;
     startRuns();
+    openDesktopSound();
     while (runDesktopPass()) {}
+    closeDesktopSound();
     closeDesktopRecords();
 }

@@ -31,6 +31,7 @@ constexpr Control CONTROLS[] = {
     {FROM_KEY, SDLK_r, 0, ON_PRESS, ACTION_RESTART, 0, "r"},
     {FROM_KEY, SDLK_BACKSPACE, 0, ON_PRESS, ACTION_RESTART, 0, "Backspace"},
     {FROM_KEY, SDLK_g, 0, ON_PRESS, ACTION_GHOST, 0, "g"},
+    {FROM_KEY, SDLK_m, 0, ON_PRESS, ACTION_MUTE, 0, "m"},
     // The page has a button of its own for the screen, and no way to leave.
     {FROM_KEY, SDLK_F11, 0, ON_PRESS, ACTION_FULLSCREEN, 0, nullptr},
     {FROM_KEY, SDLK_RETURN, KMOD_ALT, ON_PRESS, ACTION_FULLSCREEN, 0, nullptr},

@@ -18,6 +18,7 @@ enum Action {
     ACTION_RESTART,    // starts the level again (not while paused)
     ACTION_GHOST,      // shows or hides the ghost of the best run
     ACTION_FULLSCREEN, // the desktop window fills the screen, or goes back
+    ACTION_MUTE,       // mutes the sound, or unmutes it
     ACTION_QUIT,       // leaves the game
 };
 

@@ -1,27 +1,28 @@
 // A run played back headless and heard: the real phase machine, physics and
 // frames, one 10 ms step a frame, with the game's sound listening, the
-// mixer rendering the timeline as the frames go. Shared by runsound and
-// the sound's tests, which replay runs as the desktop's --replay does but
-// with a clock of their own, so that the samples are the run's alone.
+// mixer rendering the timeline as the frames go. Shared by runsound, the
+// desktop's --write-sound and the sound's tests, which replay runs as
+// --replay does but with a clock of their own, so that the samples are the
+// run's alone.
 //
 // The game's assets must be loaded (loadAssets, with a screen) first.
-#ifndef ROLLAWAY_TOOLS_RUN_SOUND_H
-#define ROLLAWAY_TOOLS_RUN_SOUND_H
+#ifndef ROLLAWAY_PLAY_RUN_SOUND_H
+#define ROLLAWAY_PLAY_RUN_SOUND_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/clock.h"
-#include "game/events.h"
-#include "game/game.h"
-#include "level/level.h"
-#include "level/runfile.h"
-#include "play/phases.h"
-#include "sim/steps.h"
-#include "sound/cues.h"
-#include "sound/mixer.h"
-#include "sound/wav.h"
+#include "../game/clock.h"
+#include "../game/events.h"
+#include "../game/game.h"
+#include "../level/level.h"
+#include "../level/runfile.h"
+#include "../sim/steps.h"
+#include "../sound/cues.h"
+#include "../sound/mixer.h"
+#include "../sound/wav.h"
+#include "phases.h"
 
 struct RunSoundOptions {
     bool music = true;
