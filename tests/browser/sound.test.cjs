@@ -23,6 +23,7 @@ if (!outDir) {
     process.exit(2);
 }
 
+const PHASE_PLAYING = 3;
 // A tenth of a second of the game's sound.
 const TENTH = 4410;
 
@@ -60,6 +61,11 @@ async function live(browser, origin) {
     check('after a tap the worklet runs and the game\'s samples flow', running,
           await page.evaluate(() => `${rollawaySound.state()}, ${rollawaySound.sent()} sent`));
 
+    // In play the music sounds without a pause: Mute has something to silence.
+    await mustWaitFor(page, 'play', play => rollawayBridge.phase() === play, PHASE_PLAYING, 10000);
+    const loudInPlay = await page.evaluate(() => rollawaySound.loud());
+    await flowed(page, 2 * TENTH, 'two tenths of play');
+    check('play is heard', await page.evaluate(n => rollawaySound.loud() > n, loudInPlay));
     await page.click('#mute');
     await flowed(page, TENTH, 'the mute to glide down');
     const loudAtMute = await page.evaluate(() => rollawaySound.loud());
@@ -76,7 +82,14 @@ async function live(browser, origin) {
     await page.click('#music');
     check('Music switched off is not pressed', await page.getAttribute('#music', 'aria-pressed') === 'false');
 
-    // Hidden, as a browser tells it: the game pauses and the sound stops.
+    // Hidden, as a browser hides a tab: no animation frames from then on
+    // (so no pass of the game's either), and the event.
+    await page.evaluate(() => {
+        window.heldFrames = [];
+        window.shownFrame = window.requestAnimationFrame;
+        window.requestAnimationFrame = call => window.heldFrames.push(call);
+    });
+    await mustWaitFor(page, 'the game\'s passes to stop', () => window.heldFrames.length > 0, null, 5000);
     await page.evaluate(() => {
         Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
         document.dispatchEvent(new Event('visibilitychange'));
@@ -86,7 +99,10 @@ async function live(browser, origin) {
     check('a hidden page suspends the sound', hidden);
     await page.evaluate(() => {
         delete document.visibilityState;
+        window.requestAnimationFrame = window.shownFrame;
         document.dispatchEvent(new Event('visibilitychange'));
+        for (const call of window.heldFrames)
+            requestAnimationFrame(call);
     });
     await page.evaluate(() => window.focus());
     const back = await waitFor(page, 'the sound back with the page', () => rollawaySound.state() === 'running', null, 5000);
@@ -102,7 +118,8 @@ async function live(browser, origin) {
           await page.getAttribute('#music', 'aria-pressed') === 'false');
     await page.keyboard.press('Shift');
     await waitFor(page, 'the sound to run', () => rollawaySound.state() === 'running', null, 10000);
-    await flowed(page, 5 * TENTH, 'half a second of muted sound');
+    await mustWaitFor(page, 'play', play => rollawayBridge.phase() === play, PHASE_PLAYING, 10000);
+    await flowed(page, 5 * TENTH, 'half a second of muted play');
     check('muted from the start, nothing is heard', await page.evaluate(() => rollawaySound.loud()) === 0);
     check('no error in the console (live sound)', page.errors.length === 0, page.errors.join(' | '));
     await context.close();
