@@ -1,6 +1,7 @@
 // The page's sound: nothing before the player's first tap or key; after it
 // the worklet runs and the game's samples flow; Mute gives silence, kept
-// over a reload; a hidden page and a pause suspend it; and under the held
+// over a reload; a hidden page and a pause suspend it; a browser that gives
+// no sound says so once and plays on; and under the held
 // clock the samples of a run's "#run=" link are those runsound writes for
 // the same run, sample for sample.
 //
@@ -125,6 +126,42 @@ async function live(browser, origin) {
     await context.close();
 }
 
+// Browsers that give no sound: the status says so in one line, and play goes on.
+async function noSound(browser, origin) {
+    const cases = [
+        { name: 'a browser without Web Audio',
+          stub: () => { delete window.AudioContext; delete window.webkitAudioContext; } },
+        { name: 'a context that stays suspended',
+          stub: () => {
+              const Real = window.AudioContext;
+              window.AudioContext = class extends Real {
+                  constructor(options) { super(options); super.suspend(); }
+                  resume() { return new Promise(() => {}); }
+              };
+          } },
+    ];
+    for (const { name, stub } of cases) {
+        const context = await browser.newContext({ viewport: { width: 1000, height: 680 } });
+        const page = await openGame(context, origin, null);
+        await page.addInitScript(stub);
+        await page.goto(origin + '/');
+        await loaded(page);
+        // The start's own status lines gone first ("Loading...", its runtime's).
+        await mustWaitFor(page, 'the start\'s status lines to go',
+                          () => document.getElementById('status').textContent === '' && Module._rollawayPassesRun() > 0,
+                          null, 10000);
+        await page.mouse.click(500, 660);
+        const said = await waitFor(page, 'the status to say there is no sound',
+                                   () => rollawaySound.state() === 'silent', null, 10000);
+        const line = await page.textContent('#status');
+        const plays = await waitFor(page, 'play', play => rollawayBridge.phase() === play, PHASE_PLAYING, 10000);
+        check(`${name}: one line in the status, and play goes on silent`,
+              said && plays && line === 'The sound could not start: the game plays on silent.', `"${line}"`);
+        check(`no error in the console (${name})`, page.errors.length === 0, page.errors.join(' | '));
+        await context.close();
+    }
+}
+
 // The samples of a WAV file (16-bit, mono) after its header.
 function wavSamples(file) {
     const bytes = fs.readFileSync(file);
@@ -178,6 +215,7 @@ async function sameAsDesktop(browser, origin) {
                                             args: ['--autoplay-policy=user-gesture-required'] });
     try {
         await live(browser, origin);
+        await noSound(browser, origin);
         await sameAsDesktop(browser, origin);
     } catch (error) {
         check('the sound test ran to its end', false, error.stack);
