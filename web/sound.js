@@ -60,6 +60,9 @@
 
   // A tap or a key: the context is made within it, so that it may run.
   function start() {
+    // A context the browser held back may run from a later gesture.
+    if (context && !silent && context.state === 'suspended' && shown())
+      context.resume().catch(function () {});
     if (context || silent || !bridge.ready())
       return;
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -92,11 +95,13 @@
   });
 
   // Running while the page is shown and the game goes on.
+  function shown() {
+    return document.visibilityState === 'visible' && !bridge.paused();
+  }
   function follow() {
     if (!context || silent)
       return;
-    var wanted = document.visibilityState === 'visible' && !bridge.paused();
-    if (!wanted) {
+    if (!shown()) {
       askedAt = 0;
       if (context.state === 'running')
         context.suspend().catch(function () {});
