@@ -223,6 +223,6 @@ async function sameAsDesktop(browser, origin) {
         await browser.close();
         server.close();
     }
-    console.log(`${results.passed} passed, ${results.failed} failed`);
+    console.log(`browser sound: ${results.passed} passed, ${results.failed} failed`);
     process.exit(results.failed ? 1 : 0);
 })();
