@@ -133,13 +133,14 @@ function(rollaway_browser_page target tools)
     list(APPEND copied ${worker})
   endif()
   add_custom_target(rollaway_page ALL DEPENDS ${copied})
-  # The level editor's files are fetched when it is first opened, and kept
-  # from then on (LAZY), not with the rest at the first visit.
+  # The level editor's files are fetched when it is first opened, and the
+  # sound's worklet at the first tap or key, and kept from then on (LAZY),
+  # not with the rest at the first visit.
   # Runs on every build, after the game and the page: the worker's list and
   # version always follow what the folder holds.
   add_custom_target(rollaway_site ALL
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${worker}
-      "-DKEEP=${keep}" "-DLAZY=editor.js;editor.css" -P ${CMAKE_SOURCE_DIR}/cmake/BrowserSite.cmake
+      "-DKEEP=${keep}" "-DLAZY=editor.js;editor.css;sound-worklet.js" -P ${CMAKE_SOURCE_DIR}/cmake/BrowserSite.cmake
     VERBATIM)
   add_dependencies(rollaway_site ${target} rollaway_page)
 endfunction()

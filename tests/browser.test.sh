@@ -31,6 +31,7 @@ command -v npm >/dev/null 2>&1 || skip "npm is not installed"
 CHROMIUM=${ROLLAWAY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$CHROMIUM" ] || skip "chromium is not installed"
 [ -x "$BUILD/snapshot" ] || { echo "FAIL: $BUILD/snapshot is missing"; exit 1; }
+[ -x "$BUILD/runsound" ] || { echo "FAIL: $BUILD/runsound is missing"; exit 1; }
 status=0
 
 # Only the bridge script calls the game's module (a look at the sources).
@@ -63,6 +64,10 @@ NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/images.test.cjs" "$WEB/sit
     "$OUT/images" "$CHROMIUM" || status=1
 # The phone's controls case by case, and leaving the page with keys held or paused.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/controls.test.cjs" "$WEB/site" "$CHROMIUM" || status=1
+# The page's sound: the first gesture, its switches, hidden and paused, and
+# a run's samples against runsound's.
+NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/sound.test.cjs" "$WEB/site" "$CHROMIUM" "$BUILD/runsound" \
+    "$SRC/data" "$OUT/sound" || status=1
 # The player's own levels: open, drop, share, damaged links.
 NODE_PATH=$NODE/node_modules node "$SRC/tests/browser/levels.test.cjs" "$WEB/site" "$BUILD/snapshot" "$BUILD/levelcheck" \
     "$SRC/data" "$OUT/levels" "$CHROMIUM" || status=1

@@ -223,6 +223,23 @@
     setGhost: function (on) { return settings._rollawaySetGhost(on ? 1 : 0) === 1; },
     ghostShown: function () { return settings._rollawayGhostShown() === 1; },
 
+    // ---- sound ----
+    // The game's sound from now on (the player's first gesture), rendered
+    // leadMs ahead of what plays: false when it cannot listen.
+    startSound: function (leadMs) { return ready() && settings._rollawaySoundStart(leadMs) === 1; },
+    soundSettings: function (muted, music) { settings._rollawaySoundSettings(muted ? 1 : 0, music ? 1 : 0); },
+    // The next count samples (16-bit, 44,100 a second), a copy to hand on.
+    renderSound: function (count) {
+      var size = settings._rollawaySoundRender(count);
+      var at = settings._rollawaySoundBlock() >> 1;
+      return settings.HEAP16.slice(at, at + size);
+    },
+    // With Module.keepSound: every sample of the game's sound so far.
+    keptSound: function () {
+      var at = settings._rollawaySoundKept() >> 1;
+      return settings.HEAP16.slice(at, at + settings._rollawaySoundKeptCount());
+    },
+
     // ---- the level editor ----
     // A level file read by the game's own reader, name titling a file
     // without sections: EditorLevel's fields (browser_editor.cpp), width 0

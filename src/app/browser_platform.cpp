@@ -27,6 +27,7 @@
 #include "../render/pixels.h"
 #include "browser_records.h"
 #include "browser_runs.h"
+#include "browser_sound.h"
 #include "pause.h"
 #include "platform.h"
 #include "startup.h"
@@ -275,7 +276,9 @@ bool runControlsAndPass()
     pausedByPage = false;
     pausedFrameShown = false;
     paintStart = emscripten_get_now();
-    return runOneFrame();
+    const bool goOn = runOneFrame();
+    browserSoundAfterFrame();
+    return goOn;
 }
 
 void runPass()
@@ -456,11 +459,11 @@ void runMainLoop()
     // clang-format off
     clockHeld = EM_ASM_INT({ return Module.heldClock ? 1 : 0; }) != 0;
     // clang-format on
-    if (clockHeld) {
-        // The test runs each pass itself.
+    if (clockHeld)
         tickSource = heldTicks;
-        return;
-    }
+    startBrowserSound();
+    if (clockHeld)
+        return; // the test runs each pass itself
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focusChanged);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focusChanged);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);

@@ -20,8 +20,9 @@ if (!web) {
 
 const BRIDGE = 'bridge.js';
 const MODULE = /\bModule\b|\b_rollaway\w*|\bHEAP(?:U?8|U?16|U?32|F32|F64)\b|\b_malloc\b|\b_free\b|\bccall\b|\bcwrap\b/g;
-// Fetched by levels.js when the editor is first opened.
-const LAZY = ['editor.js'];
+// Fetched by levels.js when the editor is first opened, and by sound.js at
+// the first tap or key.
+const LAZY = ['editor.js', 'sound-worklet.js'];
 
 const texts = fs.readdirSync(web).filter(name => /\.(html|js|css|in|webmanifest)$/.test(name)).sort();
 const found = [];

@@ -749,7 +749,8 @@ function checkSite(site) {
     const expected = [...page, 'page.js', 'rollaway.js', 'rollaway.wasm', 'rollaway.data', 'service-worker.js'].sort();
     const worker = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
     const listed = JSON.parse(/\bFILES ?= ?(\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
-    // The level editor's files, fetched only when it is first opened.
+    // The level editor's files, fetched only when it is first opened, and the
+    // sound's worklet, at the first tap or key.
     const lazy = JSON.parse(/\bLAZY ?= ?(\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
     // As a web server sends them: gzip at its usual level.
     let raw = 0;
@@ -771,7 +772,7 @@ function checkSite(site) {
     check('with the editor\'s, the whole folder is at most 300 KB gzipped', packed <= 300000, `${packed} bytes`);
     check('the published folder holds the page\'s files and nothing else, and the service worker keeps them all',
           JSON.stringify(present) === JSON.stringify(expected) &&
-          JSON.stringify(lazy.sort()) === JSON.stringify(['editor.css', 'editor.js']) &&
+          JSON.stringify(lazy.sort()) === JSON.stringify(['editor.css', 'editor.js', 'sound-worklet.js']) &&
           JSON.stringify([...listed, ...lazy].sort()) ===
               JSON.stringify(['./', ...expected.filter(n => n !== 'service-worker.js')].sort()),
           `${present.join(' ')} | ${listed.join(' ')} | ${lazy.join(' ')}`);

@@ -17,11 +17,10 @@
 
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
-const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { results, check, readBmp, countDifferences, canvasPixels, serve } = require('./common.cjs');
+const { results, check, readBmp, countDifferences, canvasPixels, serve, runHoldingRight } = require('./common.cjs');
 
 const [webDir, chromiumPath, snapshot, dataDir, outDir] = process.argv.slice(2);
 if (!outDir) {
@@ -29,31 +28,6 @@ if (!outDir) {
     process.exit(2);
 }
 const FRAME_EVERY = 250;
-
-// A run file (rollaway-runs(5)) of `steps` steps with the right arrow held.
-function runHoldingRight(level, title, steps, points) {
-    const packed = zlib.deflateRawSync(level);
-    const header = Buffer.alloc(73);
-    header.write('ROLLAWAY', 0, 'latin1');
-    header.writeUInt16LE(1, 8);
-    header[10] = 1;
-    header.writeUInt32LE(steps, 12);
-    header.writeUInt32LE(steps * 10, 16);
-    header.writeUInt32LE(points, 20);
-    crypto.createHash('sha256').update(level).digest().copy(header, 32);
-    header.writeUInt32LE(level.length, 64);
-    header.writeUInt32LE(packed.length, 68);
-    header[72] = title.length;
-    const count = [];
-    for (let n = steps; ; n >>= 7) {
-        count.push((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
-        if (n < 0x80)
-            break;
-    }
-    const spans = Buffer.from([1, 0, 0, 0, 2, ...count]);
-    spans.writeUInt32LE(1, 0);
-    return Buffer.concat([header, Buffer.from(title, 'latin1'), packed, spans]);
-}
 
 // Under the held clock, the run's frames against the desktop's frames of
 // the same play.
