@@ -764,11 +764,13 @@ function checkSite(site) {
             first += zlib.gzipSync(bytes).length;
     }
     console.log(`the page: ${present.length} files, ${raw} bytes, ${packed} gzipped, ${first} of them on the first load`);
-    // 242 KB: with the game reading its own images (src/render/bmp.h) the
+    // 248 KB: with the game reading its own images (src/render/bmp.h) the
     // page carries no image decoder of its SDL's (stb_image, 24 KB of it
-    // gzipped), and the first load comes to 240,430 bytes; the 1.5 KB
-    // beyond is room for small changes, not for a new part of the page.
-    check('the files of the first load are at most 242 KB gzipped', first <= 242000, `${first} bytes`);
+    // gzipped), and the first load came to 240,430 bytes; the game's sound
+    // (its mixer in the module, the page's sound script; the worklet comes
+    // later) added 5.9 KB. What is beyond is room for small changes, not
+    // for a new part of the page.
+    check('the files of the first load are at most 248 KB gzipped', first <= 248000, `${first} bytes`);
     check('with the editor\'s, the whole folder is at most 300 KB gzipped', packed <= 300000, `${packed} bytes`);
     check('the published folder holds the page\'s files and nothing else, and the service worker keeps them all',
           JSON.stringify(present) === JSON.stringify(expected) &&
