@@ -4,7 +4,8 @@
 // start levels at once, and only those up to one past the furthest finished
 // can be chosen; offline the same; a level of one's own is kept under "Your
 // levels"; damaged storage is set aside and its good records kept; storage
-// that throws shows the message and play goes on. Under a clock held by the
+// that throws shows the message and play goes on; a full storage with a
+// damaged older entry still shows every good record. Under a clock held by the
 // test, a finish's results frame, with its "New best!" or "Best:" line, is
 // the desktop's byte for byte (tools/snapshot --records) with the same
 // records: none, the game's own text, or the entries an older page kept,
@@ -327,6 +328,46 @@ async function storageThrows(browser, server, origin) {
     await context.close();
 }
 
+// Storage full (every write throws) with one damaged entry of the older page
+// among good ones: the damaged one cannot be set aside, yet every good
+// record and the furthest level show, and the message says both what is
+// damaged and that nothing is kept.
+async function fullWithDamagedEntry(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(origin + '/');
+    await listReady(page);
+    const own = ['c', 'd', 'e', 'f'].map(c => c.repeat(64));
+    const entries = { 'rollaway-furthest': '1', ['rollaway-level-' + 'a'.repeat(64)]: '[1,2,"nonsense',
+                      ['rollaway-level-' + KEY0]: JSON.stringify([1000, 5, 2, 1700000000, 'First roll']),
+                      ['rollaway-level-' + KEY1]: JSON.stringify([1500, 7, 1, 1700000001, 'Second']) };
+    own.forEach((key, n) => { entries['rollaway-level-' + key] = JSON.stringify([2000, 3, 1, 1700000002, 'Own ' + n]); });
+    await page.evaluate(entries => {
+        localStorage.clear();
+        for (const name of Object.keys(entries))
+            localStorage.setItem(name, entries[name]);
+    }, entries);
+    await page.addInitScript(() => {
+        Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    });
+    await page.reload();
+    await listReady(page);
+    const rows = await listed(page);
+    const ownRows = await ownListed(page);
+    const said = await message(page);
+    const seen = { rows: rows.slice(0, 3), ownRows, said };
+    check('storage full with a damaged entry: every good record shows', BEST.test(rows[0].text) && BEST.test(rows[1].text) &&
+          own.every((key, n) => ownRows.some(t => t.includes('Own ' + n))), JSON.stringify(seen));
+    check('storage full with a damaged entry: the furthest level shows (level 2 can be chosen)',
+          rows[2] && rows[2].enabled && (!rows[3] || !rows[3].enabled), JSON.stringify(seen));
+    check('storage full with a damaged entry: the message says damaged and not kept',
+          /damaged/.test(said) && /does not let the page keep/.test(said), said);
+    check('no error on the page with storage full', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // ------------------------------------------------------------ under the held clock
 
 // A page under the held clock (no pass run yet), with storage filled with
@@ -542,6 +583,7 @@ async function replaysKeepNone(browser, server, origin) {
     try {
         await playAndRemember(browser, server, origin);
         await storageThrows(browser, server, origin);
+        await fullWithDamagedEntry(browser, server, origin);
         await finishOverKeptBest(browser, server, origin);
         await eachLevelItsOwnScore(browser, server, origin);
         await resultsLineAsOnDesktop(browser, server, origin);
