@@ -525,6 +525,52 @@ async function twoTabsKeepBoth(browser, server, origin) {
     await context.close();
 }
 
+// Level 0 played by its script again on a page under the held clock, its
+// time carried on from the page's last finish; true once finished.
+async function finishAgain(page) {
+    const moves = readScript(solution);
+    await page.evaluate(() => Module._rollawayStartShippedLevel(0));
+    let state = { playStart: null, held: 0 };
+    let t = page.heldAt || 0;
+    const end = t + 60000;
+    let finished = false;
+    for (; t < end && !finished; t += 500) {
+        state = await runScripted(page, t, t + 490, moves, state);
+        finished = (await page.evaluate(() => Module._rollawayPhase())) === PHASE.FINISHED;
+    }
+    page.heldAt = t;
+    return finished;
+}
+
+// Two tabs of one context both playing level 0, six finishes each taken in
+// turn: each save reads what the other tab stored, so all twelve are
+// counted. (Finishes at the same moment in both tabs can still lose one:
+// each tab's storage is read from its own copy.)
+async function twoTabsTogether(browser, server, origin) {
+    const context = await browser.newContext();
+    await blockOthers(context, server);
+    const tabs = [await heldPage(context, origin), await heldPage(context, origin)];
+    let finished = 0;
+    const unseen = [];
+    // Each turn starts once the other tab sees the finishes stored so far.
+    const seesStored = (tab, n) => waitFor(tab, `${n} finishes stored`, ([text, key, n]) =>
+        (localStorage.getItem(text) || '').split('\n')
+            .some(line => line.startsWith(`level ${key} `) && line.split(' ')[4] === String(n)), [TEXT, KEY0, n], 5000);
+    for (let round = 0; round < 6; ++round)
+        for (let t = 0; t < 2; ++t) {
+            finished += (await finishAgain(tabs[t])) ? 1 : 0;
+            if (!await seesStored(tabs[1 - t], finished))
+                unseen.push(finished);
+        }
+    const stored = (await storedRecords(tabs[1])).levels[KEY0];
+    check('two tabs finishing in turn, six each: all twelve finishes are counted',
+          finished === 12 && unseen.length === 0 && stored && stored.finishes === 12,
+          JSON.stringify({ finished, unseen, stored }));
+    check('two tabs together: no error on either page', tabs[0].errors.length + tabs[1].errors.length === 0,
+          [...tabs[0].errors, ...tabs[1].errors].join(' | '));
+    await context.close();
+}
+
 // Module.keepRecords = false: no line, nothing stored, no list.
 async function keepNone(browser, server, origin) {
     const context = await browser.newContext();
@@ -588,6 +634,7 @@ async function replaysKeepNone(browser, server, origin) {
         await eachLevelItsOwnScore(browser, server, origin);
         await resultsLineAsOnDesktop(browser, server, origin);
         await twoTabsKeepBoth(browser, server, origin);
+        await twoTabsTogether(browser, server, origin);
         await keepNone(browser, server, origin);
         await replaysKeepNone(browser, server, origin);
     } catch (error) {
