@@ -200,9 +200,12 @@
       return withBytes(bytes, null, function (at, size) { return settings._rollawayPlayRun(at, size); }).result === 1;
     },
     runProblem: function () { return text(settings._rollawayRunProblem()); },
-    // A kept best run handed to the game, for the ghost.
-    keepRun: function (bytes) {
-      withBytes(bytes, null, function (at, size) { return settings._rollawayKeepRun(at, size); });
+    // A kept best run handed to the game, for the ghost: false when it does
+    // not decode, is not finished, or is not of the level with this hash.
+    keepRun: function (bytes, hash) {
+      return withBytes(bytes, hash, function (at, size, hashAt) {
+        return settings._rollawayKeepRun(at, size, hashAt);
+      }).result === 1;
     },
     // 0 no replay, 1 a replay plays, 2 a replay has ended.
     replayState: function () { return settings._rollawayReplayState(); },

@@ -67,7 +67,9 @@
     ownList.textContent = '';
     list.own.forEach(function (row) { ownList.appendChild(item(row)); });
     ownHeading.hidden = ownList.hidden = list.own.length === 0;
-    say(list.notKept ? 'This browser does not let the page keep your records (storage full or blocked); play goes on.'
+    say(list.notKept && list.damaged
+        ? 'Some of your stored records are damaged; the others are shown, but this browser does not let the page keep them (storage full or blocked); play goes on.'
+        : list.notKept ? 'This browser does not let the page keep your records (storage full or blocked); play goes on.'
         : list.damaged ? 'Some of your stored records were damaged and are set aside; the others are kept.' : '');
   }
 

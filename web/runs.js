@@ -90,19 +90,50 @@
     }
   }
 
+  // The kept best run of the level with this hash, handed to the game, as
+  // bytes; null when none is kept. One that does not decode, is not
+  // finished, or is of another level is set aside under its name + ".bad",
+  // as the desktop does, and never plays as this level's.
+  var handedOver = {};
+  function keptRun(hash) {
+    var store = storage();
+    if (!store || !/^[0-9a-f]{64}$/.test(hash))
+      return null;
+    var name = KEY_PREFIX + hash, text = null;
+    try {
+      text = store.getItem(name);
+    } catch (error) {}
+    if (text === null)
+      return null;
+    var bytes = levels.fromBase64url(text);
+    if (handedOver[hash] === text)
+      return bytes;
+    if (bytes && bridge.keepRun(bytes, hash)) {
+      handedOver[hash] = text;
+      return bytes;
+    }
+    try {
+      store.setItem(name + '.bad', text);
+      store.removeItem(name);
+    } catch (error) {
+      // A full storage leaves it; it is refused again at each look.
+    }
+    return null;
+  }
+
   // Hands every kept best run to the game, for the ghost.
   function handOverKept() {
     var store = storage();
     if (!store)
       return;
+    var hashes = [];
+    // The names first: setting a run aside changes the store's order.
     for (var i = 0; i < store.length; ++i) {
       var key = store.key(i);
-      if (key.indexOf(KEY_PREFIX) !== 0)
-        continue;
-      var bytes = levels.fromBase64url(store.getItem(key) || '');
-      if (bytes)
-        bridge.keepRun(bytes);
+      if (key.indexOf(KEY_PREFIX) === 0)
+        hashes.push(key.slice(KEY_PREFIX.length));
     }
+    hashes.forEach(keptRun);
   }
 
   var finishedRun = null;
@@ -168,17 +199,10 @@
   // The Levels list's "Watch best": plays the best run kept for the level
   // with this hash; false when none is kept.
   window.rollawayHasBest = function (hash) {
-    var store = storage();
-    try {
-      return !!store && /^[0-9a-f]{64}$/.test(hash) && store.getItem(KEY_PREFIX + hash) !== null;
-    } catch (error) {
-      return false;
-    }
+    return keptRun(hash) !== null;
   };
   window.rollawayWatchBest = function (hash) {
-    var store = storage();
-    var kept = store && /^[0-9a-f]{64}$/.test(hash) ? store.getItem(KEY_PREFIX + hash) : null;
-    var bytes = kept ? levels.fromBase64url(kept) : null;
+    var bytes = keptRun(hash);
     return bytes ? playRun(bytes, 'The kept run') : false;
   };
 

@@ -157,12 +157,18 @@ EM_JS(int, readOldEntries, (), {
                 taken.push([name, text]);
                 return;
             }
-            var aside = name + '.bad';
-            for (var n = 2; store.getItem(aside) !== null; ++n)
-                aside = name + '.bad-' + n;
-            store.setItem(aside, text);
-            store.removeItem(name);
+            // A full storage cannot take it aside: it then stays, and the
+            // entries after it are read all the same.
             Module.recordsDamaged = true;
+            try {
+                var aside = name + '.bad';
+                for (var n = 2; store.getItem(aside) !== null; ++n)
+                    aside = name + '.bad-' + n;
+                store.setItem(aside, text);
+                store.removeItem(name);
+            } catch (error) {
+                Module.recordsNotKept(error);
+            }
         });
         Module.recordsText = lines;
         Module.recordsOld = taken;

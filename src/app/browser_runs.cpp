@@ -206,13 +206,18 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rollawayRunBytes()
     return reinterpret_cast<const unsigned char*>(runBytes.data());
 }
 
-// A best run the page kept: 1 when it is a finished run that reads.
-EMSCRIPTEN_KEEPALIVE int rollawayKeepRun(const unsigned char* bytes, int size)
+// A best run the page kept under this level hash: 1 when it is a finished
+// run of that level that reads.
+EMSCRIPTEN_KEEPALIVE int rollawayKeepRun(const unsigned char* bytes, int size, const char* hash)
 {
     RunRecord run;
-    if (size < 0 || !decodeRun(bytes, static_cast<size_t>(size), run, nullptr) || !run.finished)
+    if (size < 0 || !hash || !decodeRun(bytes, static_cast<size_t>(size), run, nullptr) || !run.finished)
         return 0;
-    offerBest(sha256Hex(run.level.data(), run.level.size()), run);
+    // Kept under another level's name, it is not that level's best.
+    const std::string own = sha256Hex(run.level.data(), run.level.size());
+    if (own != hash)
+        return 0;
+    offerBest(own, run);
     return 1;
 }
 

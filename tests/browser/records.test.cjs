@@ -4,7 +4,8 @@
 // start levels at once, and only those up to one past the furthest finished
 // can be chosen; offline the same; a level of one's own is kept under "Your
 // levels"; damaged storage is set aside and its good records kept; storage
-// that throws shows the message and play goes on. Under a clock held by the
+// that throws shows the message and play goes on; a full storage with a
+// damaged older entry still shows every good record. Under a clock held by the
 // test, a finish's results frame, with its "New best!" or "Best:" line, is
 // the desktop's byte for byte (tools/snapshot --records) with the same
 // records: none, the game's own text, or the entries an older page kept,
@@ -327,6 +328,46 @@ async function storageThrows(browser, server, origin) {
     await context.close();
 }
 
+// Storage full (every write throws) with one damaged entry of the older page
+// among good ones: the damaged one cannot be set aside, yet every good
+// record and the furthest level show, and the message says both what is
+// damaged and that nothing is kept.
+async function fullWithDamagedEntry(browser, server, origin) {
+    const context = await phone(browser, server);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(origin + '/');
+    await listReady(page);
+    const own = ['c', 'd', 'e', 'f'].map(c => c.repeat(64));
+    const entries = { 'rollaway-furthest': '1', ['rollaway-level-' + 'a'.repeat(64)]: '[1,2,"nonsense',
+                      ['rollaway-level-' + KEY0]: JSON.stringify([1000, 5, 2, 1700000000, 'First roll']),
+                      ['rollaway-level-' + KEY1]: JSON.stringify([1500, 7, 1, 1700000001, 'Second']) };
+    own.forEach((key, n) => { entries['rollaway-level-' + key] = JSON.stringify([2000, 3, 1, 1700000002, 'Own ' + n]); });
+    await page.evaluate(entries => {
+        localStorage.clear();
+        for (const name of Object.keys(entries))
+            localStorage.setItem(name, entries[name]);
+    }, entries);
+    await page.addInitScript(() => {
+        Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    });
+    await page.reload();
+    await listReady(page);
+    const rows = await listed(page);
+    const ownRows = await ownListed(page);
+    const said = await message(page);
+    const seen = { rows: rows.slice(0, 3), ownRows, said };
+    check('storage full with a damaged entry: every good record shows', BEST.test(rows[0].text) && BEST.test(rows[1].text) &&
+          own.every((key, n) => ownRows.some(t => t.includes('Own ' + n))), JSON.stringify(seen));
+    check('storage full with a damaged entry: the furthest level shows (level 2 can be chosen)',
+          rows[2] && rows[2].enabled && (!rows[3] || !rows[3].enabled), JSON.stringify(seen));
+    check('storage full with a damaged entry: the message says damaged and not kept',
+          /damaged/.test(said) && /does not let the page keep/.test(said), said);
+    check('no error on the page with storage full', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // ------------------------------------------------------------ under the held clock
 
 // A page under the held clock (no pass run yet), with storage filled with
@@ -484,6 +525,52 @@ async function twoTabsKeepBoth(browser, server, origin) {
     await context.close();
 }
 
+// Level 0 played by its script again on a page under the held clock, its
+// time carried on from the page's last finish; true once finished.
+async function finishAgain(page) {
+    const moves = readScript(solution);
+    await page.evaluate(() => Module._rollawayStartShippedLevel(0));
+    let state = { playStart: null, held: 0 };
+    let t = page.heldAt || 0;
+    const end = t + 60000;
+    let finished = false;
+    for (; t < end && !finished; t += 500) {
+        state = await runScripted(page, t, t + 490, moves, state);
+        finished = (await page.evaluate(() => Module._rollawayPhase())) === PHASE.FINISHED;
+    }
+    page.heldAt = t;
+    return finished;
+}
+
+// Two tabs of one context both playing level 0, six finishes each taken in
+// turn: each save reads what the other tab stored, so all twelve are
+// counted. (Finishes at the same moment in both tabs can still lose one:
+// each tab's storage is read from its own copy.)
+async function twoTabsTogether(browser, server, origin) {
+    const context = await browser.newContext();
+    await blockOthers(context, server);
+    const tabs = [await heldPage(context, origin), await heldPage(context, origin)];
+    let finished = 0;
+    const unseen = [];
+    // Each turn starts once the other tab sees the finishes stored so far.
+    const seesStored = (tab, n) => waitFor(tab, `${n} finishes stored`, ([text, key, n]) =>
+        (localStorage.getItem(text) || '').split('\n')
+            .some(line => line.startsWith(`level ${key} `) && line.split(' ')[4] === String(n)), [TEXT, KEY0, n], 5000);
+    for (let round = 0; round < 6; ++round)
+        for (let t = 0; t < 2; ++t) {
+            finished += (await finishAgain(tabs[t])) ? 1 : 0;
+            if (!await seesStored(tabs[1 - t], finished))
+                unseen.push(finished);
+        }
+    const stored = (await storedRecords(tabs[1])).levels[KEY0];
+    check('two tabs finishing in turn, six each: all twelve finishes are counted',
+          finished === 12 && unseen.length === 0 && stored && stored.finishes === 12,
+          JSON.stringify({ finished, unseen, stored }));
+    check('two tabs together: no error on either page', tabs[0].errors.length + tabs[1].errors.length === 0,
+          [...tabs[0].errors, ...tabs[1].errors].join(' | '));
+    await context.close();
+}
+
 // Module.keepRecords = false: no line, nothing stored, no list.
 async function keepNone(browser, server, origin) {
     const context = await browser.newContext();
@@ -542,10 +629,12 @@ async function replaysKeepNone(browser, server, origin) {
     try {
         await playAndRemember(browser, server, origin);
         await storageThrows(browser, server, origin);
+        await fullWithDamagedEntry(browser, server, origin);
         await finishOverKeptBest(browser, server, origin);
         await eachLevelItsOwnScore(browser, server, origin);
         await resultsLineAsOnDesktop(browser, server, origin);
         await twoTabsKeepBoth(browser, server, origin);
+        await twoTabsTogether(browser, server, origin);
         await keepNone(browser, server, origin);
         await replaysKeepNone(browser, server, origin);
     } catch (error) {

@@ -3,7 +3,8 @@
 // plays back with no input given and shows "Level finished!" with the same
 // time, labelled "Replay", then offers "Try it yourself". Every damaged run
 // link shows its message and the shipped levels play. A second finish in
-// the time kept is no new best.
+// the time kept is no new best. A kept run of another level, or one that
+// does not decode, is set aside, never offered.
 //
 // A run written here (node's zlib packs its level, as the browser's
 // CompressionStream does) of level 0 held to the right plays back under a
@@ -242,6 +243,47 @@ async function equalTimeIsNoBest(browser, origin) {
     await context.close();
 }
 
+// Kept runs the page must not offer: level 0's run stored under level 1's
+// key, and under level 0's a text that is no run. Neither row shows "Watch
+// best"; each is set aside under its name + ".bad", as the desktop does.
+async function keptRunsRefused(browser, origin, run) {
+    const keyOf = name => crypto.createHash('sha256').update(fs.readFileSync(path.join(dataDir, name))).digest('hex');
+    const [key0, key1] = [keyOf('level0.txt'), keyOf('level1.txt')];
+    const context = await browser.newContext(PHONE);
+    const errors = [];
+    const page = await openPage(context, origin + '/', errors);
+    const wrong = run.toString('base64url');
+    const entries = {
+        'rollaway-records': 'rollaway-records 1\nfurthest 1\n' + [key0, key1].sort()
+            .map(key => `level ${key} 2000 100 1 1700000000 ${key === key0 ? 'First roll' : 'Coin trail'}\n`).join(''),
+        ['rollaway-run-' + key1]: wrong,
+        ['rollaway-run-' + key0]: 'AAAA',
+    };
+    await page.evaluate(entries => {
+        localStorage.clear();
+        for (const name of Object.keys(entries))
+            localStorage.setItem(name, entries[name]);
+    }, entries);
+    await page.reload();
+    await recordsReady(page);
+    const seen = await page.evaluate(([key0, key1]) => {
+        const row = n => document.querySelector(`#shippedRecords button[data-level="${n}"]`).parentElement;
+        return { bests: [0, 1].map(n => /s \u00b7 \d+/.test(row(n).textContent)),
+                 watch: [0, 1].map(n => row(n).querySelector('.recordWatch') !== null),
+                 plays: [key0, key1].map(key => rollawayWatchBest(key)), replay: Module._rollawayReplayState(),
+                 aside: [key0, key1].map(key => localStorage.getItem('rollaway-run-' + key + '.bad')),
+                 left: [key0, key1].map(key => localStorage.getItem('rollaway-run-' + key)) };
+    }, [key0, key1]);
+    check('a kept run of another level, or one that does not decode, shows no "Watch best" and plays nothing',
+          seen.bests.every(Boolean) && !seen.watch.some(Boolean) && !seen.plays.some(Boolean) && seen.replay === 0,
+          JSON.stringify(seen));
+    check('such kept runs are set aside under their name + ".bad", as they were',
+          seen.aside[0] === 'AAAA' && seen.aside[1] === wrong && seen.left.every(v => v === null),
+          JSON.stringify({ aside: seen.aside.map(v => v && v.length), left: seen.left.map(v => v && v.length) }));
+    check('no error in the console (kept runs refused)', errors.length === 0, errors.join(' | '));
+    await context.close();
+}
+
 // The link in a new context: the replay finishes with the same time.
 async function watchLink(browser, shared) {
     const context = await browser.newContext(PHONE);
@@ -369,6 +411,7 @@ async function damagedLinks(browser, origin, run) {
         await equalTimeIsNoBest(browser, origin);
         const shared = await finishAndShare(browser, origin);
         await watchLink(browser, shared);
+        await keptRunsRefused(browser, origin, shared.run);
         await ownLevelRun(browser, origin);
         await damagedLinks(browser, origin, shared.run);
     } catch (error) {
