@@ -18,6 +18,7 @@
 
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
