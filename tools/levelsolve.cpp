@@ -423,6 +423,12 @@ bool writeRun(const char* runPath, const char* path, const std::vector<int>& cho
         return false;
     }
     LevelFile level = view.takeLevel();
+    // A fresh record for the attempt played again; the search's level is
+    // freed first, as the reset alone would leak it.
+    delete[] game.tiles;
+    delete[] game.wallMask;
+    delete[] game.levelName;
+    delete[] game.coins;
     game = Game();
     installLevel(level);
     setRecording(true);
