@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -54,29 +52,21 @@ std::string recordsPath()
     return folder + "/records";
 }
 
-// The file's bytes; false when it cannot be read (missing is true, empty).
-bool readWhole(const std::string& path, std::string& text, bool& missing, std::string& why)
+// The file's bytes, at most MAX_RECORDS_BYTES of them, read as every file
+// the game did not write is read; false when it cannot be read (missing is
+// true, empty). longer: it holds more than that (why says how much), and
+// text holds its first MAX_RECORDS_BYTES.
+bool readWhole(const std::string& path, std::string& text, bool& missing, bool& longer, std::string& why)
 {
-    text.clear();
     missing = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        missing = errno == ENOENT;
-        why = std::strerror(errno);
-        return missing;
+    longer = false;
+    switch (readGuardedFile(path.c_str(), RECORDS_FILE_LIMIT, text, &why, true)) {
+    case GUARDED_READ: return true;
+    case GUARDED_MISSING: missing = true; return true;
+    case GUARDED_LONGER: longer = true; return true;
+    case GUARDED_FAILED: break;
     }
-    // A huge file is not read into memory: readRecords refuses it by its size.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > static_cast<std::streamoff>(MAX_RECORDS_BYTES)) {
-        text.assign(MAX_RECORDS_BYTES + 1, '\0');
-        return true;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    return true;
+    return false;
 }
 
 std::string today()
@@ -95,16 +85,19 @@ std::string today()
 bool readOrSetAside(Records& into)
 {
     std::string text, why;
-    bool missing = false;
+    bool missing = false, longer = false;
     const std::string path = recordsPath();
-    const bool read = readWhole(path, text, missing, why);
+    const bool read = readWhole(path, text, missing, longer, why);
     if (read && missing) {
         into = Records();
         return false;
     }
     std::string problem;
-    if (read && readRecords(text, into, problem))
+    if (read && readRecords(text, into, problem) && !longer)
         return false;
+    // Too large: its good lines up to the limit are kept.
+    if (longer)
+        problem = why;
     if (!read) {
         into = Records();
         problem = "it cannot be read: " + why;
@@ -187,13 +180,19 @@ void runSaver()
     }
 }
 
+// The key of the level file at path, read as the game reads it when it
+// plays it; empty when it is missing or cannot be read (said once).
 std::string levelKey(const std::string& path)
 {
     std::string text, why;
-    bool missing = false;
-    if (!readWhole(path, text, missing, why) || missing)
-        return "";
-    return sha256Hex(text.data(), text.size());
+    switch (readGuardedFile(path.c_str(), LEVEL_FILE_LIMIT, text, &why)) {
+    case GUARDED_READ: return sha256Hex(text.data(), text.size());
+    case GUARDED_MISSING: return "";
+    default: break;
+    }
+    const std::string shown = path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
+    std::fprintf(stderr, "rollaway: %s: cannot read the file: %s\n", shown.c_str(), why.c_str());
+    return "";
 }
 
 // The milliseconds played in this attempt, as the results screen shows them.
@@ -242,8 +241,8 @@ void openDesktopRecords(bool shippedLevels)
         std::fprintf(stderr, "rollaway: cannot save records in %s: %s; playing on without saving them\n",
                      folder.c_str(), error.c_str());
         std::string text, why, problem;
-        bool missing = false;
-        if (readWhole(recordsPath(), text, missing, why) && !missing)
+        bool missing = false, longer = false;
+        if (readWhole(recordsPath(), text, missing, longer, why) && !missing)
             readRecords(text, records, problem);
         folder.clear();
         return;

@@ -204,15 +204,13 @@ void prepareRuns(const std::string& startFolder, const std::string& levelFolder)
         char name[32];
         std::snprintf(name, sizeof name, "level%d.txt", options.watchLevel);
         const std::string levelPath = (levelFolder.empty() ? std::string(".") : levelFolder) + "/" + name;
-        std::FILE* file = std::fopen(levelPath.c_str(), "rb");
-        if (!file)
-            refuse(std::string("no ") + name + " to watch: " + std::strerror(errno));
+        // Read as the game reads the level when it plays it.
         std::string bytes;
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.append(chunk, n);
-        std::fclose(file);
+        switch (readGuardedFile(levelPath.c_str(), LEVEL_FILE_LIMIT, bytes, &why)) {
+        case GUARDED_READ: break;
+        case GUARDED_MISSING: refuse(std::string("no ") + name + " to watch: " + why);
+        default: refuse(std::string("cannot read ") + name + " to watch: " + why);
+        }
         const std::string path = keptRunPath(bytes);
         if (path.empty() || !readKept(path, bytes, replay))
             refuse(std::string("no run of ") + name + " is kept yet: finish the level once to keep one");

@@ -64,8 +64,7 @@ std::string sizeRefusal(long long bytes, const FileLimit& limit)
     return "";
 }
 
-std::FILE* openGuardedFile(const char* path, const FileLimit& limit, std::string* why, bool* refused,
-                           bool overLimitToo)
+std::FILE* openGuardedFile(const char* path, const FileLimit& limit, std::string* why, bool* refused, bool overLimitToo)
 {
     *refused = false;
     struct stat info;
@@ -154,25 +153,37 @@ GuardedRead readGuardedFile(const char* path, const FileLimit& limit, std::strin
     return GUARDED_LONGER;
 }
 
-std::FILE* openOutputFile(const char* path, std::string* why)
+namespace {
+
+// What openOutputFile writes into: a regular file, or a device.
+std::string outputKindRefusal(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) ? "" : kindRefusal(info);
+}
+
+} // namespace
+
+std::string outputRefusal(const char* path)
 {
     struct stat info;
-    auto refusedKind = [&]() {
-        if (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))
-            return false;
-        *why = kindRefusal(info);
-        return true;
-    };
-    if (stat(path, &info) == 0 && refusedKind())
+    return stat(path, &info) == 0 ? outputKindRefusal(info) : "";
+}
+
+std::FILE* openOutputFile(const char* path, std::string* why)
+{
+    *why = outputRefusal(path);
+    if (!why->empty())
         return nullptr;
     // A FIFO put in its place since: open() fails at once (ENXIO) when no
     // one reads it, rather than waiting for a reader.
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         return cannotOpen(why);
+    struct stat info;
     if (fstat(fd, &info) != 0)
         return closeAndFail(fd, why, true);
-    if (refusedKind())
+    *why = outputKindRefusal(info);
+    if (!why->empty())
         return closeAndFail(fd, why, false);
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)

@@ -56,5 +56,9 @@ GuardedRead readGuardedFile(const char* path, const FileLimit& limit, std::strin
 // is refused with what it is, as a reader refuses it; a device (/dev/null)
 // may be written. nullptr with the reason in *why.
 std::FILE* openOutputFile(const char* path, std::string* why);
+// Why openOutputFile would refuse what is at path now; empty when it would
+// not (nothing there, a regular file, a device): for a tool that should say
+// so before its work rather than after it.
+std::string outputRefusal(const char* path);
 
 #endif

@@ -9,9 +9,12 @@
 #include <map>
 #include <string>
 
+#include "guardedfile.h"
+
 const int RECORDS_VERSION = 1;
 // A records file larger than this is not read: no player makes one.
 const size_t MAX_RECORDS_BYTES = 16 * 1024 * 1024;
+const FileLimit RECORDS_FILE_LIMIT = {static_cast<long long>(MAX_RECORDS_BYTES), "a records file"};
 
 struct LevelRecord {
     std::string title;       // the level's title, its bytes as the level file gives them
