@@ -20,6 +20,7 @@
 
 #include "game/game.h"
 #include "level/guardedfile.h"
+#include "level/terminaltext.h"
 
 // The most bytes of a script: a line for every step of the longest run the
 // game records is a small part of it.
@@ -93,20 +94,11 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
 
 // A text for the script's comment line, whatever bytes it holds: each
 // control byte (a line end, say) and each backslash written as \xNN, so
-// that the comment stays one line.
+// that the comment stays one line and a script shown on a terminal does
+// nothing to it.
 inline std::string scriptCommentText(const char* text)
 {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x20 || *p == 0x7F || *p == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
-            out += hex;
-        } else {
-            out += static_cast<char>(*p);
-        }
-    }
-    return out;
+    return terminalText(text);
 }
 
 // The keys of a script line: "-" for none, else the held ones in L R U D order.

@@ -407,4 +407,7 @@ void runMainLoop()
     startRuns();
     while (runDesktopPass()) {}
     closeDesktopRecords();
+    // A replay that went otherwise than its run is a failure, for scripts too.
+    if (const int status = runsExitStatus())
+        std::exit(status);
 }

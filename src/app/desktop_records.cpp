@@ -17,6 +17,7 @@
 #include "../level/level.h"
 #include "../level/records.h"
 #include "../level/sha256.h"
+#include "../level/terminaltext.h"
 #include "../render/frame.h"
 #include "desktop_savefile.h"
 
@@ -316,11 +317,8 @@ void printDesktopRecords(std::FILE* out, const std::string& levelsFolder)
         keys.push_back(key);
     }
     auto row = [&](const std::string& level, const LevelRecord& r) {
-        std::string title;
-        for (unsigned char c : r.title)
-            title += c < 0x20 ? ' ' : static_cast<char>(c);
         std::fprintf(out, "%-6s %-10s %-10d %-8d %s\n", level.c_str(), formatPlayTime(r.bestMs).c_str(), r.bestScore,
-                     r.finishes, title.c_str());
+                     r.finishes, terminalText(r.title).c_str());
     };
     for (size_t n = 0; n < keys.size(); ++n)
         if (const LevelRecord* r = findRecord(records, keys[n]))

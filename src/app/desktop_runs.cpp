@@ -13,6 +13,7 @@
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
+#include "../level/terminaltext.h"
 #include "../sim/ghost.h"
 #include "../sim/steps.h"
 #include "desktop_options.h"
@@ -34,6 +35,8 @@ RunRecord kept;
 
 Phase lastPhase = PHASE_NONE;
 int savedCount = 0;
+// A replay that did not end as its run says: the game ends with status 1.
+bool replayFailed = false;
 
 std::string fromFolder(const std::string& folder, const std::string& path)
 {
@@ -159,14 +162,16 @@ void reportReplay()
 {
     const bool finished = game.phase == PHASE_FINISHED;
     const int time = static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
-    std::printf("Replayed '%s': %s after %d.%02d s, %d points, %d of %d coins\n", replayTitle.c_str(),
+    std::printf("Replayed '%s': %s after %d.%02d s, %d points, %d of %d coins\n", terminalText(replayTitle).c_str(),
                 finished ? "finished" : "fell", time / 1000, time % 1000 / 10, game.score, game.coinsTaken,
                 game.coinCount);
     std::fflush(stdout);
     if (finished != replay.finished || time != replay.timeMs || game.score != replay.points ||
-        game.coinsTaken != replay.coinsTaken)
+        game.coinsTaken != replay.coinsTaken) {
         std::fprintf(stderr, "rollaway: the replay ended otherwise than the run says (%s after %d ms, %d points)\n",
                      replay.finished ? "finished" : "fell", replay.timeMs, replay.points);
+        replayFailed = true;
+    }
 }
 
 } // namespace
@@ -256,11 +261,17 @@ bool afterRunsPass()
     const bool cut = game.phase == PHASE_PLAYING && game.nextPhase == PHASE_PLAYING && playedStepsEnded();
     if (cut) {
         std::fprintf(stderr, "rollaway: the run ends before its attempt does\n");
+        replayFailed = true;
         return false;
     }
     if (over)
         reportReplay();
     return !over;
+}
+
+int runsExitStatus()
+{
+    return replayFailed ? 1 : 0;
 }
 
 bool takeRunEvent(const SDL_Event& event)

@@ -18,6 +18,9 @@ void startRuns();
 // After each pass of the main loop: an attempt just finished is kept. False
 // once a replay is over.
 bool afterRunsPass();
+// The game's exit status once the main loop is over: 1 when a replay did
+// not end as its run says (its line said), else 0.
+int runsExitStatus();
 // The ghost control (G) shows or hides the ghost; during a replay the next
 // level's controls do nothing. True when the event was taken.
 bool takeRunEvent(const SDL_Event& event);
