@@ -145,8 +145,14 @@ bool saveFinishes(const std::vector<Finish>& finishes)
             std::fclose(mark);
         usleep(static_cast<useconds_t>(std::atoi(hold)) * 1000);
     }
+    // Never a file the reader would refuse: a finish that would make it too
+    // large is not recorded, and said so.
     for (const Finish& finish : finishes)
-        addFinish(merged, finish);
+        if (!addFinishWithin(merged, finish))
+            std::fprintf(stderr,
+                         "rollaway: the records file %s holds all a records file may (%zu bytes); this finish of "
+                         "'%s' is not recorded\n",
+                         recordsPath().c_str(), MAX_RECORDS_BYTES, terminalText(finish.title).c_str());
     const bool saved = saveFileAtomically(recordsPath(), writeRecords(merged), error);
     unlockFile(lock);
     std::lock_guard<std::mutex> hold(guard);
