@@ -5,6 +5,8 @@
 // limit and is written back with them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "level/records.h"
@@ -89,14 +91,38 @@ TEST_F(DesktopRecords, AFileOverTheLimitKeepsItsGoodLinesUpToIt)
     ToolRun listed = listRecords();
     EXPECT_EQ(listed.status, 0);
     const std::string said = "rollaway: the records file " + records + " is damaged (" + std::to_string(text.size()) +
-        " bytes, more than the " + std::to_string(MAX_RECORDS_BYTES) + " a records file may hold); it is set aside as " +
-        records + ".bad-";
+        " bytes, more than the " + std::to_string(MAX_RECORDS_BYTES) +
+        " a records file may hold); it is set aside as " + records + ".bad-";
     EXPECT_EQ(listed.output.rfind(said, 0), 0u) << listed.output.substr(0, 1000);
     const std::string kept1 = ", " + std::to_string(kept.levels.size()) + " good records kept\n";
     EXPECT_NE(listed.output.find(kept1), std::string::npos) << listed.output.substr(0, 1000);
     // Written back: the good lines, and it reads as good.
     EXPECT_EQ(readAll(records), writeRecords(kept));
     EXPECT_EQ(listRecords().output.find("damaged"), std::string::npos);
+}
+
+// The finish's saves (its records and its kept run) killed at their
+// renames: the next start finds their new files and removes them.
+TEST_F(DesktopRecords, ASaveCutOffAtItsRenameLeavesNothingForTheNextStart)
+{
+    const std::string marker = folder + "/at-rename";
+    const std::string runs = folder + "/home/rollaway/runs";
+    auto newFiles = [&](const std::string& inFolder) {
+        return system(("ls '" + inFolder + "' 2>/dev/null | grep -q '\\.new-'").c_str()) == 0;
+    };
+    ToolRun r = runToolUntil(
+        "rollaway", "",
+        [&](const std::string&) {
+            struct stat info;
+            return stat(marker.c_str(), &info) == 0 && newFiles(runs);
+        },
+        60, front() + "ROLLAWAY_TEST_STOP_BEFORE_RENAME='" + marker + "' ", SIGKILL);
+    ASSERT_NE(r.status, TIMED_OUT_WAITING) << "the kept run's save did not reach its rename\n" << r.output;
+    ASSERT_TRUE(newFiles(runs));
+    ToolRun listed = listRecords();
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_FALSE(newFiles(runs)) << "the cut-off run's new file is still there";
+    EXPECT_FALSE(newFiles(folder + "/home/rollaway")) << "the cut-off records' new file is still there";
 }
 
 } // namespace

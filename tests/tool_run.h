@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -46,8 +47,21 @@ inline ToolRun runTool(const char* tool, const std::string& arguments, bool with
 // `awaited`, then stopped; status TIMED_OUT_WAITING when that did not come
 // within `seconds` (nor did the tool end by itself), else how it ended.
 const int TIMED_OUT_WAITING = 124;
+// The same, until `seen` says what the tool has done is there, then stopped
+// with `stop` (SIGKILL: as by a crash).
+inline ToolRun runToolUntil(const char* tool, const std::string& arguments,
+                            const std::function<bool(const std::string& output)>& seen, int seconds,
+                            const std::string& front = "", int stop = SIGTERM);
 inline ToolRun runToolUntil(const char* tool, const std::string& arguments, const std::string& awaited, int seconds,
                             const std::string& front = "")
+{
+    return runToolUntil(
+        tool, arguments, [&](const std::string& output) { return output.find(awaited) != std::string::npos; }, seconds,
+        front);
+}
+inline ToolRun runToolUntil(const char* tool, const std::string& arguments,
+                            const std::function<bool(const std::string& output)>& seenIt, int seconds,
+                            const std::string& front, int stop)
 {
     const std::string command =
         front + std::string(ROLLAWAY_RUN_PREFIX ROLLAWAY_BINARY_DIR "/") + tool + " " + arguments + " 2>&1";
@@ -77,14 +91,14 @@ inline ToolRun runToolUntil(const char* tool, const std::string& arguments, cons
     int status = 0;
     while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
         readOutput();
-        seen = result.output.find(awaited) != std::string::npos;
+        seen = seenIt(result.output);
         ended = waitpid(child, &status, WNOHANG) == child;
         if (!seen && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const bool byItself = ended;
     if (!ended) {
-        kill(-child, SIGTERM);
+        kill(-child, stop);
         // A game that does not go at SIGTERM within the bound is made to.
         const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < stop)
@@ -97,7 +111,7 @@ inline ToolRun runToolUntil(const char* tool, const std::string& arguments, cons
     readOutput();
     close(out);
     unlink(name);
-    if (!byItself && result.output.find(awaited) == std::string::npos)
+    if (!byItself && !seen)
         result.status = TIMED_OUT_WAITING;
     else
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -254,13 +254,8 @@ void openDesktopRecords(bool shippedLevels)
         folder.clear();
         return;
     }
-    // A save cut off before its rename leaves its new file; under the lock
-    // no other game is writing one.
-    glob_t stale;
-    if (glob((recordsPath() + ".new-*").c_str(), 0, nullptr, &stale) == 0)
-        for (size_t i = 0; i < stale.gl_pathc; ++i)
-            unlink(stale.gl_pathv[i]);
-    globfree(&stale);
+    // A save cut off before its rename leaves its new file.
+    removeAbandonedFiles(recordsPath() + ".new-*");
     if (readOrSetAside(records) && !records.levels.empty()) {
         if (!saveFileAtomically(recordsPath(), writeRecords(records), error))
             warnSaveOnce(error);

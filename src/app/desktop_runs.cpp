@@ -189,6 +189,15 @@ std::string keptRunPath(const std::string& levelBytes)
     return folder + "/" + sha256Hex(levelBytes.data(), levelBytes.size()) + ".run";
 }
 
+void removeAbandonedRunFiles()
+{
+    if (!desktopOptions.keepRecords)
+        return;
+    const std::string data = desktopDataFolder();
+    if (!data.empty())
+        removeAbandonedFiles(data + "/runs/*.run.new-*");
+}
+
 void prepareRuns(const std::string& startFolder, const std::string& levelFolder)
 {
     const DesktopOptions& options = desktopOptions;

@@ -13,6 +13,9 @@
 // (the working folder when empty). Ends with a message and status 1 when
 // there is no such run or it cannot be played.
 void prepareRuns(const std::string& startFolder, const std::string& levelFolder);
+// The new files of kept runs that saves cut off left behind are removed
+// (none when the game keeps no records).
+void removeAbandonedRunFiles();
 // Before the first frame: the replay's level and inputs, or recording.
 void startRuns();
 // After each pass of the main loop: an attempt just finished is kept. False

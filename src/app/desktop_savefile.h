@@ -21,6 +21,10 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
 // read-merge-write that another game may do at the same moment. Waits for
 // the lock; returns the descriptor to hand to unlockFile, or -1 with error.
 int lockFile(const std::string& path, std::string& error);
+// Removes the new files matching pattern that saves cut off (a crash, a
+// kill) left behind: those no save holds (a save holds its new file until
+// it is in place); an empty one only once it is a minute old.
+void removeAbandonedFiles(const std::string& pattern);
 // True only the first time it is asked in a game: a folder that cannot be
 // written is told once, whichever of the records and the runs finds it.
 bool firstSaveWarning();
