@@ -5,7 +5,11 @@
 // limit and is written back with them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -99,6 +103,131 @@ TEST_F(DesktopRecords, AFileOverTheLimitKeepsItsGoodLinesUpToIt)
     // Written back: the good lines, and it reads as good.
     EXPECT_EQ(readAll(records), writeRecords(kept));
     EXPECT_EQ(listRecords().output.find("damaged"), std::string::npos);
+}
+
+// Another game holding records.lock, stopped there (a debugger, SIGSTOP, a
+// closed lid): a child that takes the lock and holds it until let go.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path)
+    {
+        int ready[2];
+        // Not handed on to the game: only this test may let go.
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int lock = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+            char c = flock(lock, LOCK_EX) == 0;
+            if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char c = 0;
+        held = read(ready[0], &c, 1) == 1 && c == 1;
+        close(ready[0]);
+    }
+    ~LockHolder() { letGo(); }
+    void letGo()
+    {
+        if (child <= 0)
+            return;
+        close(release[1]);
+        waitpid(child, nullptr, 0);
+        child = -1;
+    }
+    bool held = false;
+
+private:
+    int release[2] = {-1, -1};
+    pid_t child = -1;
+};
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A game stopped while it holds the lock stalls no other: each waits for
+// it at most LOCK_WAIT_MS, says so in one line and plays on; a finish
+// meanwhile is saved once the lock is let go, and one of a game that leaves
+// before that is kept beside the records for the next game that saves.
+TEST_F(DesktopRecords, AGameStoppedHoldingTheLockStallsNoOther)
+{
+    Finish before;
+    before.key = std::string(64, 'b');
+    before.title = "Kept before";
+    before.ms = 1000;
+    Records kept;
+    addFinish(kept, before);
+    writeFile(records, writeRecords(kept));
+    const std::string lockPath = folder + "/home/rollaway/records.lock";
+    const std::string locked = "rollaway: the records are locked by another game (" + folder +
+        "/home/rollaway/records.lock, held for 2 s); playing on, this game's finishes are saved once it lets go\n";
+    auto finishesOfAlone = [&]() {
+        Records now;
+        std::string problem;
+        readRecords(readAll(records), now, problem);
+        const LevelRecord* r = findRecord(now, sha256Hex(LEVEL, sizeof LEVEL - 1));
+        return r ? r->finishes : 0;
+    };
+
+    LockHolder holder(lockPath);
+    ASSERT_TRUE(holder.held);
+    // --records: what the file holds, after one line.
+    ToolRun listed = listRecords();
+    ASSERT_NE(listed.status, TIMED_OUT_WAITING) << "--records waited on the lock\n" << listed.output;
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output.rfind(locked + "Records in ", 0), 0u) << listed.output;
+    EXPECT_NE(listed.output.find(" Kept before\n"), std::string::npos) << listed.output;
+
+    // A game plays on, and its finish is saved once the lock is let go.
+    {
+        RunningTool game("rollaway", "", front());
+        ASSERT_TRUE(game.waitFor(locked, 60)) << game.output();
+        holder.letGo();
+        ASSERT_TRUE(game.waitFor([&](const std::string&) { return finishesOfAlone() == 1; }, 60))
+            << "the finish was not saved once the lock was free\n"
+            << game.output();
+        EXPECT_FALSE(game.ended()) << game.output();
+        game.stop();
+        EXPECT_EQ(game.output(), locked);
+    }
+
+    // A game that leaves while the lock is held: its finish waits beside
+    // the records, and the next game that saves counts it in.
+    LockHolder again(lockPath);
+    ASSERT_TRUE(again.held);
+    const std::string runs = folder + "/saved-runs";
+    ASSERT_EQ(mkdir(runs.c_str(), 0700), 0);
+    RunningTool game("rollaway", "--save-runs '" + runs + "'", front());
+    // The run is written as the finish is counted.
+    ASSERT_TRUE(
+        game.waitFor([&](const std::string&) { return system(("ls '" + runs + "' | grep -q run").c_str()) == 0; }, 60))
+        << game.output();
+    EXPECT_EQ(game.stop(SIGTERM, 60), 0) << game.output();
+    const std::string left = game.output();
+    EXPECT_EQ(countOf(left, "\n"), 2) << left;
+    EXPECT_EQ(left.rfind(locked, 0), 0u) << left;
+    EXPECT_NE(left.find("rollaway: the records are still locked by another game; this game's 1 finishes wait in " +
+                        records + ".pending-"),
+              std::string::npos)
+        << left;
+    EXPECT_EQ(finishesOfAlone(), 1);
+    again.letGo();
+    ToolRun after = listRecords();
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.output.rfind("Records in ", 0), 0u) << after.output;
+    EXPECT_EQ(finishesOfAlone(), 2) << after.output;
+    EXPECT_NE(system(("ls '" + folder + "/home/rollaway' | grep -q pending").c_str()), 0)
+        << "the kept finishes are still there";
 }
 
 // The finish's saves (its records and its kept run) killed at their

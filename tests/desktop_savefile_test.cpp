@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <vector>
 
@@ -263,6 +264,37 @@ TEST_F(SaveFolder, TheLockIsHeldByOneAtATime)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(stat(flag.c_str(), &info), 0);
+}
+
+// A lock another game keeps (that game stopped) is waited for a while,
+// then given up, told as held by another game: never waited on for ever.
+TEST_F(SaveFolder, ALockKeptElsewhereIsWaitedForAWhileOnly)
+{
+    const std::string lock = root + "/lock";
+    std::string error;
+    const int held = lockFile(lock, error);
+    ASSERT_GE(held, 0) << error;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string childError;
+        bool busy = false;
+        const int mine = lockFile(lock, childError, &busy);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const bool bounded = waited >= std::chrono::milliseconds(LOCK_WAIT_MS) && waited < std::chrono::seconds(60);
+        _exit(mine < 0 && busy && childError == lock + " is held by another game" && bounded ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was not given up after a while";
+    unlockFile(held);
+    // Free again, it is taken at once.
+    bool busy = true;
+    const int again = lockFile(lock, error, &busy);
+    EXPECT_GE(again, 0) << error;
+    EXPECT_FALSE(busy);
+    unlockFile(again);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "desktop_records.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ std::vector<Finish> unsaved;         // this game's finishes not yet in the file
 std::vector<Finish> retry;           // finishes a failed save kept, tried with the next
 std::condition_variable& wake = *new std::condition_variable;
 bool stopping = false;
+bool lockSaid = false; // another game's lock kept this one out, and it was said
 // Never destroyed: a process forked from the game (a test's child) holds no
 // thread to join, and a joinable thread must not be destroyed.
 std::thread* saver = nullptr;
@@ -118,6 +120,79 @@ bool readOrSetAside(Records& into)
     return true;
 }
 
+// Once a game, whether at start or at a save: another game holds the lock.
+void sayLockedOnce()
+{
+    if (lockSaid)
+        return;
+    lockSaid = true;
+    std::fprintf(stderr,
+                 "rollaway: the records are locked by another game (%s/records.lock, held for %d s); playing on, "
+                 "this game's finishes are saved once it lets go\n",
+                 folder.c_str(), LOCK_WAIT_MS / 1000);
+}
+
+// The finishes a game could not save before it left, another game holding
+// the lock all the while: files of records beside the records file, counted
+// in by the next game that has the lock.
+std::string pendingPattern()
+{
+    return recordsPath() + ".pending-*";
+}
+
+void keepPending(const std::vector<Finish>& finishes)
+{
+    Records pending;
+    for (const Finish& finish : finishes)
+        addFinish(pending, finish);
+    const std::string path = recordsPath() + ".pending-" + today() + "-" + std::to_string(getpid());
+    std::string error;
+    if (saveFileAtomically(path, writeRecords(pending), error))
+        std::fprintf(stderr,
+                     "rollaway: the records are still locked by another game; this game's %zu finishes wait in %s "
+                     "for the next game that saves\n",
+                     finishes.size(), path.c_str());
+    else
+        std::fprintf(stderr, "rollaway: the records are still locked by another game, and %s; %zu finishes lost\n",
+                     error.c_str(), finishes.size());
+}
+
+// Under the lock: what games that left without the lock kept is counted
+// into merged. The files taken, to remove once merged is saved.
+std::vector<std::string> takePending(Records& merged)
+{
+    std::vector<std::string> taken;
+    glob_t found;
+    if (glob(pendingPattern().c_str(), 0, nullptr, &found) != 0)
+        return taken;
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+        const std::string path = found.gl_pathv[i];
+        if (path.find(".new-") != std::string::npos)
+            continue;
+        std::string text, why, problem;
+        if (readGuardedFile(path.c_str(), RECORDS_FILE_LIMIT, text, &why) != GUARDED_READ) {
+            std::fprintf(stderr, "rollaway: cannot count in %s: %s\n", path.c_str(), why.c_str());
+            continue;
+        }
+        Records more;
+        readRecords(text, more, problem);
+        for (const std::string& title : addRecordsWithin(merged, more))
+            std::fprintf(stderr,
+                         "rollaway: the records file %s holds all a records file may (%zu bytes); the finishes "
+                         "of '%s' kept in %s are not recorded\n",
+                         recordsPath().c_str(), MAX_RECORDS_BYTES, terminalText(title).c_str(), path.c_str());
+        taken.push_back(path);
+    }
+    globfree(&found);
+    return taken;
+}
+
+void removeTaken(const std::vector<std::string>& taken)
+{
+    for (const std::string& path : taken)
+        unlink(path.c_str());
+}
+
 void warnSaveOnce(const std::string& error)
 {
     if (!firstSaveWarning())
@@ -125,19 +200,27 @@ void warnSaveOnce(const std::string& error)
     std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n", error.c_str());
 }
 
+enum SaveOutcome { SAVED, NOT_SAVED, LOCKED_OUT };
+
 // Read, merge and write under the lock, so that a game saving at the same
 // moment loses nothing of its own nor of ours.
-bool saveFinishes(const std::vector<Finish>& finishes)
+SaveOutcome saveFinishes(const std::vector<Finish>& finishes)
 {
     std::string error;
-    const int lock = lockFile(folder + "/records.lock", error);
+    bool busy = false;
+    const int lock = lockFile(folder + "/records.lock", error, &busy);
     if (lock < 0) {
         std::lock_guard<std::mutex> hold(guard);
+        if (busy) {
+            sayLockedOnce();
+            return LOCKED_OUT;
+        }
         warnSaveOnce(error);
-        return false;
+        return NOT_SAVED;
     }
     Records merged;
     readOrSetAside(merged);
+    const std::vector<std::string> taken = takePending(merged);
     // Tests hold the lock a while here, between the read and the write, to
     // make two games' saves meet.
     if (const char* hold = std::getenv("ROLLAWAY_TEST_RECORDS_HOLD_MS")) {
@@ -154,36 +237,56 @@ bool saveFinishes(const std::vector<Finish>& finishes)
                          "'%s' is not recorded\n",
                          recordsPath().c_str(), MAX_RECORDS_BYTES, terminalText(finish.title).c_str());
     const bool saved = saveFileAtomically(recordsPath(), writeRecords(merged), error);
+    if (saved)
+        removeTaken(taken);
     unlockFile(lock);
     std::lock_guard<std::mutex> hold(guard);
     if (!saved) {
         warnSaveOnce(error);
-        return false;
+        return NOT_SAVED;
     }
     // What the other game saved shows from now on; ours not yet saved on top.
     for (const Finish& finish : unsaved)
         addFinish(merged, finish);
     records = merged;
-    return true;
+    return SAVED;
 }
 
 void runSaver()
 {
     std::unique_lock<std::mutex> hold(guard);
+    bool lockedOut = false;
     for (;;) {
-        wake.wait(hold, [] { return stopping || !unsaved.empty(); });
-        if (unsaved.empty())
-            return;
+        const auto due = [] { return stopping || !unsaved.empty(); };
+        // Kept out by another game's lock: tried again every second, so
+        // that its finishes are saved soon after that game lets go.
+        if (lockedOut)
+            wake.wait_for(hold, std::chrono::seconds(1), due);
+        else
+            wake.wait(hold, due);
+        // A save that failed otherwise (a full disk) is tried with the next finish.
+        if (unsaved.empty() && !(lockedOut && !retry.empty())) {
+            if (stopping)
+                return;
+            continue;
+        }
         std::vector<Finish> finishes;
         finishes.swap(retry);
         finishes.insert(finishes.end(), unsaved.begin(), unsaved.end());
         unsaved.clear();
         hold.unlock();
-        const bool saved = saveFinishes(finishes);
+        const SaveOutcome outcome = saveFinishes(finishes);
         hold.lock();
-        // Tried again with the next finish: a full disk may get room.
-        if (!saved)
+        if (outcome != SAVED)
             retry = finishes;
+        lockedOut = outcome == LOCKED_OUT;
+        // Leaving with the lock still held elsewhere: kept for the next game.
+        if (stopping && lockedOut) {
+            retry.clear();
+            hold.unlock();
+            keepPending(finishes);
+            return;
+        }
     }
 }
 
@@ -228,6 +331,14 @@ void countFinish()
     wake.notify_one();
 }
 
+void startSaver()
+{
+    saver = new std::thread(runSaver);
+    saverProcess = getpid();
+    // A game that ends by exit() still saves what it has, and stops the thread.
+    std::atexit(closeDesktopRecords);
+}
+
 } // namespace
 
 void openDesktopRecords(bool shippedLevels)
@@ -242,7 +353,20 @@ void openDesktopRecords(bool shippedLevels)
         return;
     }
     std::string error;
-    const int lock = lockFile(folder + "/records.lock", error);
+    bool busy = false;
+    const int lock = lockFile(folder + "/records.lock", error, &busy);
+    if (lock < 0 && busy) {
+        // Another game holds the lock, and may be stopped: what the file
+        // holds shows (it is replaced whole, never written in place), and
+        // this game's finishes wait for a save that gets the lock.
+        sayLockedOnce();
+        std::string text, why, problem;
+        bool missing = false, longer = false;
+        if (readWhole(recordsPath(), text, missing, longer, why) && !missing)
+            readRecords(text, records, problem);
+        startSaver();
+        return;
+    }
     if (lock < 0) {
         // A folder that cannot be written: what it holds still shows.
         std::fprintf(stderr, "rollaway: cannot save records in %s: %s; playing on without saving them\n",
@@ -256,15 +380,17 @@ void openDesktopRecords(bool shippedLevels)
     }
     // A save cut off before its rename leaves its new file.
     removeAbandonedFiles(recordsPath() + ".new-*");
-    if (readOrSetAside(records) && !records.levels.empty()) {
-        if (!saveFileAtomically(recordsPath(), writeRecords(records), error))
+    removeAbandonedFiles(pendingPattern() + ".new-*");
+    const bool setAside = readOrSetAside(records) && !records.levels.empty();
+    const std::vector<std::string> taken = takePending(records);
+    if (setAside || !taken.empty()) {
+        if (saveFileAtomically(recordsPath(), writeRecords(records), error))
+            removeTaken(taken);
+        else
             warnSaveOnce(error);
     }
     unlockFile(lock);
-    saver = new std::thread(runSaver);
-    saverProcess = getpid();
-    // A game that ends by exit() still saves what it has, and stops the thread.
-    std::atexit(closeDesktopRecords);
+    startSaver();
 }
 
 void watchDesktopRecords()

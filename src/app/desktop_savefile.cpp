@@ -1,10 +1,12 @@
 #include "desktop_savefile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -182,19 +184,33 @@ bool firstSaveWarning()
     return first;
 }
 
-int lockFile(const std::string& path, std::string& error)
+int lockFile(const std::string& path, std::string& error, bool* busy)
 {
+    if (busy)
+        *busy = false;
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         error = describe("cannot open the lock", path, errno);
         return -1;
     }
-    while (flock(descriptor, LOCK_EX) != 0) {
+    // Asked again every few milliseconds, never waited on without end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        error = describe("cannot lock", path, errno);
-        close(descriptor);
-        return -1;
+        if (errno != EWOULDBLOCK) {
+            error = describe("cannot lock", path, errno);
+            close(descriptor);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error = path + " is held by another game";
+            if (busy)
+                *busy = true;
+            close(descriptor);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return descriptor;
 }
