@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "../game/game.h"
+#include "../level/attempt.h"
 #include "../level/level.h"
 #include "../level/records.h"
 #include "../level/sha256.h"
@@ -42,13 +43,8 @@ bool lockSaid = false; // another game's lock kept this one out, and it was said
 std::thread* saver = nullptr;
 pid_t saverProcess = 0;
 
-// The attempt under way: when its Get ready began and the score it started
-// from; when its results were last seen; its level's key and title.
-int attemptSeen = -1;
-int finishSeen = -1;
-std::string attemptKey;
-std::string attemptTitle;
-int attemptStartScore = 0;
+// The attempt under way, watched as every platform watches it.
+AttemptWatch attempts;
 
 std::string recordsPath()
 {
@@ -305,25 +301,11 @@ std::string levelKey(const std::string& path)
     return "";
 }
 
-// The milliseconds played in this attempt, as the results screen shows them.
-int attemptMs()
+void countFinish(const Finish& finish)
 {
-    return static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
-}
-
-void countFinish()
-{
-    const int ms = attemptMs();
-    Finish finish;
-    finish.key = attemptKey;
-    finish.title = attemptTitle;
-    finish.ms = ms;
-    finish.score = game.score - attemptStartScore;
-    finish.when = static_cast<long long>(std::time(nullptr));
-    finish.shippedLevel = countShipped ? game.levelNumber : -1;
     std::lock_guard<std::mutex> hold(guard);
     const LevelRecord* old = findRecord(records, finish.key);
-    setResultsNote(finishNote(old, ms).c_str());
+    setResultsNote(finishNote(old, finish.ms).c_str());
     addFinish(records, finish);
     if (folder.empty())
         return;
@@ -345,6 +327,7 @@ void openDesktopRecords(bool shippedLevels)
 {
     recordsOn = true;
     countShipped = shippedLevels;
+    attempts = AttemptWatch();
     folder = desktopDataFolder();
     if (folder.empty()) {
         std::fprintf(stderr,
@@ -397,26 +380,23 @@ void watchDesktopRecords()
 {
     if (!recordsOn)
         return;
+    // Once per attempt, whatever a pause during the results does to their
+    // start.
+    if (watchAttempt(attempts) != ATTEMPT_FINISHED)
+        return;
+    setResultsNote("");
+    Finish finish = finishOfAttempt(attempts, static_cast<long long>(std::time(nullptr)));
     // A restart (R) in the millisecond Get ready began begins the next
-    // attempt at the same time, with the same score: only the level may
-    // differ, so it is taken at the finish.
-    if (game.phase == PHASE_GET_READY && game.phaseStartTime != attemptSeen) {
-        attemptSeen = game.phaseStartTime;
-        attemptStartScore = game.score;
-    }
-    if (game.phase == PHASE_FINISHED && game.phaseStartTime != finishSeen) {
-        finishSeen = game.phaseStartTime;
-        setResultsNote("");
-        // The file as it was loaded for this attempt, read once by the load
-        // (none comes between Get ready and the finish): an edited level is
-        // a new one.
-        const std::string& bytes = loadedLevelBytes();
-        if (!bytes.empty()) {
-            attemptKey = sha256Hex(bytes.data(), bytes.size());
-            attemptTitle = game.levelName ? game.levelName : "";
-            countFinish();
-        }
-    }
+    // attempt at the same time, with the same score, and the watch sees one
+    // Get ready: the level is the file as the last load read it (none comes
+    // between Get ready and the finish), taken now. An edited level is a new one.
+    const std::string& bytes = loadedLevelBytes();
+    if (bytes.empty())
+        return;
+    finish.key = sha256Hex(bytes.data(), bytes.size());
+    finish.title = game.levelName ? game.levelName : "";
+    finish.shippedLevel = countShipped ? game.levelNumber : -1;
+    countFinish(finish);
 }
 
 void closeDesktopRecords()
@@ -425,7 +405,7 @@ void closeDesktopRecords()
         std::lock_guard<std::mutex> hold(guard);
         stopping = true;
     }
-    wake.notify_one();
+    wake.notify_all();
     if (saver && saverProcess == getpid() && saver->joinable())
         saver->join();
 }
