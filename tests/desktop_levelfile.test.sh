@@ -65,7 +65,7 @@ printf '\n#SE#\n@20@No board@\n' >"$WORK/noboard.txt"
 for bad in "$WORK/missing.txt" "$WORK/mine" "$WORK/noboard.txt" "$WORK/nostart.txt"; do
     WHAT="rollaway $(basename "$bad")"
     withoutWindow "$GAME" "$bad"
-    expected=$("${RUN[@]}" "$BUILD/levelcheck" --quiet "$bad")
+    expected=$("${TOOL_ASAN[@]}" "${RUN[@]}" "$BUILD/levelcheck" --quiet "$bad")
     [[ $(cat "$WORK/run.err") == "$expected" ]] ||
         fail "$WHAT: said '$(cat "$WORK/run.err")', levelcheck says '$expected'"
 done
@@ -97,7 +97,7 @@ markText finished "$DATA" 160 120 "Level finished!"
 # noteMark NAME TEXT: the mark of TEXT as the game writes a note at the foot.
 noteMark() {
     local x y line
-    read -r x y line < <("${RUN[@]}" "$SNAPSHOT" --data "$DATA" foot "$2") || fail "snapshot could not place \"$2\""
+    read -r x y line < <("${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$DATA" foot "$2") || fail "snapshot could not place \"$2\""
     [[ $line == "$2" ]] || fail "the note \"$2\" does not fit the frame: \"$line\""
     markText "$1" "$DATA" "$x" "$y" "$2"
 }

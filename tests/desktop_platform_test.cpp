@@ -597,6 +597,42 @@ TEST_F(Restart, InTheMillisecondGetReadyBeganTheFinishIsTheSavedFiles)
     EXPECT_EQ(std::strstr(table, "Zero"), nullptr) << table;
 }
 
+// A pause while the results show moves their start on; they are still the
+// results of the one finish, counted once.
+TEST_F(Restart, APauseDuringTheResultsCountsTheFinishOnce)
+{
+    setenv("XDG_DATA_HOME", (folder + "/data-home").c_str(), 1);
+    openDesktopRecords(true);
+    game.levelNumber = 0;
+    passUntil(PHASE_PLAYING);
+    press(SDLK_RIGHT);
+    passUntil(PHASE_FINISHED);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pass());
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(gamePaused());
+    clockValue += 3000;
+    press(SDLK_p);
+    ASSERT_TRUE(pass());
+    ASSERT_FALSE(gamePaused());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pass());
+    ASSERT_EQ(game.phase, PHASE_FINISHED);
+    char table[4096] = {};
+    std::FILE* out = fmemopen(table, sizeof table - 1, "w");
+    ASSERT_NE(out, nullptr);
+    printDesktopRecords(out, ".");
+    std::fclose(out);
+    const char* row = std::strstr(table, "\n0 ");
+    ASSERT_NE(row, nullptr) << table;
+    int finishes = 0;
+    char title[64] = {};
+    ASSERT_EQ(std::sscanf(row, "%*s %*s %*d %d %63s", &finishes, title), 2) << table;
+    EXPECT_EQ(finishes, 1) << table;
+    EXPECT_STREQ(title, "Zero");
+}
+
 TEST_F(Restart, WhenFinishedPlaysThatLevelAgain)
 {
     // On level 1, where one step back too many is level 0, not a level that

@@ -161,7 +161,7 @@ keptMs=$(headerNumber "$RUNS/$level0.run" 16)
 (($(finishesOf 0) == 2)) || fail "--records counts $(finishesOf 0) finishes of level 0 after two and a replay"
 
 step "levelsolve --run, then --replay: the level is finished, and no record of it kept"
-"${RUN[@]}" "$BUILD/levelsolve" --coins --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
+"${TOOL_ASAN[@]}" "${RUN[@]}" "$BUILD/levelsolve" --coins --run "$WORK/level2.run" "$DATA/level2.txt" 2>"$WORK/solve.err" ||
     fail "levelsolve failed: $(cat "$WORK/solve.err")"
 # In a folder without levels or images: the run carries its level, and the
 # game finds its images as for any folder without them.

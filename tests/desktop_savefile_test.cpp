@@ -12,8 +12,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <vector>
 
 #include "app/desktop_savefile.h"
 
@@ -178,6 +184,61 @@ TEST_F(SaveFolder, AKillBeforeTheRenameLeavesTheOldFile)
     EXPECT_EQ(readFile(path), "old\n");
 }
 
+// What a save cut off leaves beside the file goes at the next start; what a
+// save still under way has there stays (a game stopped at its rename holds
+// its new file, another game starting meanwhile leaves it be).
+TEST_F(SaveFolder, NewFilesLeftByCutOffSavesGoOthersStay)
+{
+    const std::string path = root + "/kept.run", marker = root + "/stopped";
+    std::string error;
+    ASSERT_TRUE(saveFileAtomically(path, "old\n", error)) << error;
+    // A save stopped at its rename, its new file written and flushed.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ROLLAWAY_TEST_STOP_BEFORE_RENAME", marker.c_str(), 1);
+        std::string childError;
+        saveFileAtomically(path, "new\n", childError);
+        _exit(0);
+    }
+    struct stat info;
+    for (int i = 0; i < 3000 && stat(marker.c_str(), &info) != 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(stat(marker.c_str(), &info), 0) << "the save never reached its rename within 30 s";
+    // Beside it: an empty new file just made (a save in the instant before
+    // it takes hold of it), one a minute old, and a file of another name.
+    const std::string fresh = path + ".new-fresh0", old = path + ".new-old000", other = root + "/kept.run.bad-1";
+    for (const std::string& f : {fresh, old, other})
+        std::ofstream(f.c_str());
+    const struct timeval longAgo[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    ASSERT_EQ(utimes(old.c_str(), longAgo), 0);
+    auto newFiles = [&]() {
+        std::vector<std::string> names;
+        DIR* dir = opendir(root.c_str());
+        while (const dirent* entry = dir ? readdir(dir) : nullptr)
+            if (std::string(entry->d_name).find(".new-") != std::string::npos)
+                names.push_back(entry->d_name);
+        if (dir)
+            closedir(dir);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = newFiles();
+    ASSERT_EQ(before.size(), 3u) << "the stopped save's new file is not there";
+    removeAbandonedFiles(path + ".new-*");
+    std::vector<std::string> held = newFiles();
+    EXPECT_EQ(held.size(), 2u) << "only the minute-old empty file goes while the save holds its own";
+    EXPECT_TRUE(std::find(held.begin(), held.end(), "kept.run.new-old000") == held.end());
+    // Killed: its new file is left to no one, and goes.
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    removeAbandonedFiles(path + ".new-*");
+    EXPECT_EQ(newFiles(), std::vector<std::string>{"kept.run.new-fresh0"});
+    EXPECT_EQ(readFile(path), "old\n");
+    EXPECT_EQ(stat(other.c_str(), &info), 0);
+}
+
 TEST_F(SaveFolder, TheLockIsHeldByOneAtATime)
 {
     const std::string lock = root + "/lock";
@@ -203,6 +264,37 @@ TEST_F(SaveFolder, TheLockIsHeldByOneAtATime)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(stat(flag.c_str(), &info), 0);
+}
+
+// A lock another game keeps (that game stopped) is waited for a while,
+// then given up, told as held by another game: never waited on for ever.
+TEST_F(SaveFolder, ALockKeptElsewhereIsWaitedForAWhileOnly)
+{
+    const std::string lock = root + "/lock";
+    std::string error;
+    const int held = lockFile(lock, error);
+    ASSERT_GE(held, 0) << error;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string childError;
+        bool busy = false;
+        const int mine = lockFile(lock, childError, &busy);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const bool bounded = waited >= std::chrono::milliseconds(LOCK_WAIT_MS) && waited < std::chrono::seconds(60);
+        _exit(mine < 0 && busy && childError == lock + " is held by another game" && bounded ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was not given up after a while";
+    unlockFile(held);
+    // Free again, it is taken at once.
+    bool busy = true;
+    const int again = lockFile(lock, error, &busy);
+    EXPECT_GE(again, 0) << error;
+    EXPECT_FALSE(busy);
+    unlockFile(again);
 }
 
 } // namespace

@@ -102,8 +102,8 @@ cp "$WORK/shot.xwd" "$WORK/play1.xwd"
 
 step "the tunnel moves"
 # Where the tunnel shows: the pixels that change while nothing else does.
-"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
-"${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
+"${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 0 "$WORK/still-a.bmp" || fail "snapshot could not draw level 0"
+"${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$DATA" frame 0 playing 400 "$WORK/still-b.bmp" || fail "snapshot could not draw level 0"
 convert "$WORK/still-a.bmp" "$WORK/still-b.bmp" -alpha off -compose difference -composite \
     -separate -evaluate-sequence max -threshold 0 "$WORK/tunnel.mask.png"
 tunnelPixels=$(convert "$WORK/tunnel.mask.png" -format '%[fx:round(mean*w*h)]' info:)

@@ -25,7 +25,11 @@ DATA=$SRC/data
 # game and the tools; empty for a build for this machine.
 read -r -a RUN <<<"${ROLLAWAY_RUN_PREFIX:-}"
 # LeakSanitizer reports small leaks inside libX11 at exit and would turn the
-# game's status 0 into 1; the sanitizer build still catches memory errors.
+# game's status 0 into 1: the game runs without it (the sanitizer build still
+# catches memory errors). The tools run as the unit tests run them, with
+# whatever was asked from outside (leak detection on, unless off as under
+# qemu-user): put TOOL_ASAN in front of a tool's command.
+TOOL_ASAN=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}")
 export ASAN_OPTIONS=detect_leaks=0
 # The game's sound goes to SDL's silent device: a test is never heard, and a
 # machine without a sound card has nothing to say about it.
@@ -145,9 +149,9 @@ declare -A MARK_GEOMETRY MARK_PIXELS
 # font of DATA_DIR, cut to its bounding box.
 markText() {
     local name=$1 data=$2 x=$3 y=$4 text=$5
-    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
+    "${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0x000000 "$WORK/$name.black.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
-    "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
+    "${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$data" text "$x" "$y" 0xFFFFFF "$WORK/$name.white.bmp" "$text" ||
         fail "snapshot could not draw \"$text\""
     convert "$WORK/$name.black.bmp" "$WORK/$name.white.bmp" -alpha off -compose difference -composite \
         -separate -evaluate-sequence max -threshold 0 -negate \
@@ -166,7 +170,7 @@ markText() {
 # markTitle NAME DATA_DIR LEVEL: the mark of the level's first status line.
 markTitle() {
     local line
-    line=$("${RUN[@]}" "$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
+    line=$("${TOOL_ASAN[@]}" "${RUN[@]}" "$SNAPSHOT" --data "$2" title "$3") || fail "snapshot could not read level $3 in $2"
     markText "$1" "$2" 5 5 "$line"
 }
 

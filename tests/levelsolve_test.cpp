@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../tools/input_script.h"
+#include "level/runfile.h"
 #include "tool_run.h"
 
 namespace {
@@ -163,6 +164,32 @@ TEST_F(LevelSolve, TheScriptReadsBackWhateverTheFileIsCalled)
         EXPECT_TRUE(readSolution(script.c_str(), moves, &error)) << error << "\n" << written;
         EXPECT_FALSE(moves.empty());
         std::remove((folder + "/" + n.name).c_str());
+    }
+}
+
+// --run writes the way found as a run file of the level as it was read,
+// finished as the search found it; under the sanitizers nothing leaks (a
+// leak at exit turns the status into 1).
+TEST_F(LevelSolve, TheRunItWritesFinishesTheLevelAndNothingLeaks)
+{
+    const std::string bytes = "#######\n#S_o_E#\n#######\n@30@Short hall@\n";
+    const std::string level = write("level0.txt", bytes);
+    const std::string runPath = folder + "/way.run";
+    for (const char* also : {"", "-o /dev/null "}) {
+        SCOPED_TRACE(also);
+        std::remove(runPath.c_str());
+        ToolRun r = run(std::string("--coins ") + also + "--run '" + runPath + "' '" + level + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("LeakSanitizer"), std::string::npos) << r.output;
+        RunRecord way;
+        std::string why;
+        ASSERT_TRUE(readRunFile(runPath, way, &why)) << why;
+        EXPECT_TRUE(way.finished);
+        EXPECT_EQ(way.level, bytes);
+        EXPECT_EQ(way.title, "Short hall");
+        EXPECT_EQ(way.coinsTaken, 1);
+        EXPECT_EQ(way.coinCount, 1);
+        EXPECT_GT(way.points, 0);
     }
 }
 

@@ -3,9 +3,11 @@
 // as valid, and its good lines are kept.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "level/records.h"
+#include "records_fixture.h"
 
 namespace {
 
@@ -127,11 +129,14 @@ TEST(Records, OnlyAFasterFinishIsANewBest)
         EXPECT_EQ(finishNote(c.old, c.ms), c.note) << c.ms << " ms";
 }
 
-// Damaged files: none is valid; a good header keeps its good lines, a bad
-// header or size keeps nothing.
+// Damaged files: none is valid; a good header keeps its good lines (of a
+// file too large, those within the limit), a bad header keeps nothing.
 TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
 {
     const std::string good = line(KEY_A, "2310 210 1 1000 First roll");
+    const std::string lineB = line(KEY_B, "1 1 1 1 B"), lineC = line(std::string(64, 'c'), "1 1 1 1 C");
+    // Bytes of a bad line after the good one that make lineB end at the limit.
+    const size_t atLimit = MAX_RECORDS_BYTES - HEADER.size() - good.size() - 1 - lineB.size();
     struct Case {
         const char* what;
         std::string text;
@@ -147,7 +152,9 @@ TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
         {"binary after the header", HEADER + good + std::string("\0\xff\x01\n", 4), 1},
         {"another version", "rollaway-records 2\n" + good, 0},
         {"a version with more", "rollaway-records 1.5\n" + good, 0},
-        {"huge", HEADER + good + std::string(MAX_RECORDS_BYTES, 'x') + "\n", 0},
+        {"huge", HEADER + good + std::string(MAX_RECORDS_BYTES, 'x') + "\n", 1},
+        {"huge, a good line that ends at the limit", HEADER + good + std::string(atLimit, 'x') + "\n" + lineB + lineC, 2},
+        {"huge, a good line cut by the limit", HEADER + good + std::string(atLimit + 1, 'x') + "\n" + lineB + lineC, 1},
         {"duplicate keys", HEADER + good + line(KEY_A, "1000 999 5 2000 Again") + line(KEY_B, "1 1 1 1 B"), 2},
         {"two furthest lines", HEADER + "furthest 2\nfurthest 9\n" + good, 1},
         {"furthest out of range", HEADER + "furthest 100000\n" + good, 1},
@@ -178,6 +185,77 @@ TEST(Records, DamagedFilesAreNeverValidAndKeepTheirGoodLines)
             EXPECT_EQ(records.levels[KEY_A].bestMs, 2310) << c.what << ": the first of a key is the one kept";
         }
     }
+}
+
+// One limit for the writer and the reader, and room in it for 100,000
+// levels of the longest lines.
+TEST(Records, AHundredThousandLevelsOfTheLongestLinesFit)
+{
+    Records records;
+    records.furthest = 99999;
+    for (long n = 0; n < 100000; ++n)
+        records.levels.emplace_hint(records.levels.end(), keyOf(n), longestRecord());
+    const std::string text = writeRecords(records);
+    EXPECT_EQ(text.size(), recordsFileBytes(records));
+    EXPECT_EQ(text.size(), HEADER.size() + std::string("furthest 99999\n").size() + 100000 * 434);
+    EXPECT_LE(text.size(), MAX_RECORDS_BYTES);
+    Records back;
+    std::string problem;
+    EXPECT_TRUE(readRecords(text, back, problem)) << problem;
+    EXPECT_EQ(back.levels.size(), 100000u);
+}
+
+// At the limit a finish that would make the file larger is not counted in,
+// and what is written is never more than the reader takes; one that keeps
+// the file within it still counts.
+TEST(Records, AFinishThatWouldPassTheLimitIsNotCounted)
+{
+    long n = 0;
+    Records records = recordsOfSize(MAX_RECORDS_BYTES, &n);
+    const std::string lastKey = keyOf(n - 1);
+    ASSERT_EQ(recordsFileBytes(Records{{{keyOf(0), longestRecord()}}, -1}) - HEADER.size(), 434u);
+    ASSERT_EQ(recordsFileBytes(records), MAX_RECORDS_BYTES);
+    Records back;
+    std::string problem;
+    struct Case {
+        const char* what;
+        Finish finish;
+        bool counted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a level not yet kept", finish(keyOf(n), 1000, 100), false},
+        {"the first shipped level finished", finish(lastKey, 9000, 1, 7), false},
+        {"a score of more digits", finish(lastKey, 9000, 100000), false},
+        {"a slower finish: one more finish, of as many digits", finish(lastKey, 9000, 1), true},
+        {"a faster time of as many digits", finish(lastKey, 1500, 1, -1, 2000), true},
+    };
+    // clang-format on
+    // The ones not counted first: each is tried on the full file.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LevelRecord was = records.levels[lastKey];
+        const size_t levels = records.levels.size();
+        EXPECT_EQ(addFinishWithin(records, c.finish), c.counted);
+        if (c.counted) {
+            EXPECT_EQ(recordsFileBytes(records), MAX_RECORDS_BYTES);
+            EXPECT_EQ(records.levels[lastKey].finishes, was.finishes + 1);
+            continue;
+        }
+        // Nothing of it counted.
+        EXPECT_EQ(records.levels.size(), levels);
+        EXPECT_EQ(records.furthest, -1);
+        EXPECT_EQ(records.levels[lastKey].finishes, was.finishes);
+        EXPECT_EQ(records.levels[lastKey].bestScore, was.bestScore);
+        EXPECT_EQ(recordsFileBytes(records), MAX_RECORDS_BYTES);
+    }
+    const std::string text = writeRecords(records);
+    EXPECT_EQ(text.size(), MAX_RECORDS_BYTES);
+    EXPECT_TRUE(readRecords(text, back, problem)) << problem;
+    // Room made by a shorter title: the finish counts.
+    records.levels.begin()->second.title = "short";
+    EXPECT_TRUE(addFinishWithin(records, finish(keyOf(n), 1000, 100)));
+    EXPECT_LE(recordsFileBytes(records), MAX_RECORDS_BYTES);
 }
 
 // Records kept apart (another page's, counted in once) add up as their

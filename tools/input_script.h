@@ -10,6 +10,7 @@
 #ifndef ROLLAWAY_INPUT_SCRIPT_H
 #define ROLLAWAY_INPUT_SCRIPT_H
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,12 @@
 #include <vector>
 
 #include "game/game.h"
+#include "level/guardedfile.h"
+#include "level/terminaltext.h"
+
+// The most bytes of a script: a line for every step of the longest run the
+// game records is a small part of it.
+const FileLimit SCRIPT_FILE_LIMIT = {16L << 20, "an input script"};
 
 struct SolutionMove {
     int ms; // time since play began at which these keys are held
@@ -30,21 +37,22 @@ struct SolutionMove {
 inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std::string* error)
 {
     moves.clear();
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) {
-        *error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-        return false;
+    // Read as every file the game did not write is read: a FIFO or a device
+    // in its place is refused, not waited on or read without end.
+    std::string bytes, why;
+    switch (readGuardedFile(path, SCRIPT_FILE_LIMIT, bytes, &why)) {
+    case GUARDED_READ: break;
+    case GUARDED_MISSING: *error = std::string("cannot open ") + path + ": " + why; return false;
+    default: *error = std::string("cannot read ") + path + ": " + why; return false;
     }
     std::string text;
     int number = 0;
     bool ok = true;
-    int c = 0;
-    while (ok && c != EOF) {
-        text.clear();
-        while ((c = std::fgetc(file)) != EOF && c != '\n')
-            text += static_cast<char>(c);
-        if (c == EOF && text.empty())
-            break;
+    size_t at = 0;
+    while (ok && at < bytes.size()) {
+        const size_t lineEnd = std::min(bytes.find('\n', at), bytes.size());
+        text.assign(bytes, at, lineEnd - at);
+        at = lineEnd + 1;
         ++number;
         const char* p = text.c_str();
         while (*p == ' ' || *p == '\t')
@@ -81,30 +89,16 @@ inline bool readSolution(const char* path, std::vector<SolutionMove>& moves, std
         else
             moves.push_back(move);
     }
-    if (ok && std::ferror(file)) {
-        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    std::fclose(file);
     return ok;
 }
 
 // A text for the script's comment line, whatever bytes it holds: each
 // control byte (a line end, say) and each backslash written as \xNN, so
-// that the comment stays one line.
+// that the comment stays one line and a script shown on a terminal does
+// nothing to it.
 inline std::string scriptCommentText(const char* text)
 {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x20 || *p == 0x7F || *p == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
-            out += hex;
-        } else {
-            out += static_cast<char>(*p);
-        }
-    }
-    return out;
+    return terminalText(text);
 }
 
 // The keys of a script line: "-" for none, else the held ones in L R U D order.

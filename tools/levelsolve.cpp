@@ -28,6 +28,7 @@
 #include "game/clock.h"
 #include "game/game.h"
 #include "input_script.h"
+#include "level/guardedfile.h"
 #include "level/level.h"
 #include "level/levelfile.h"
 #include "level/playable.h"
@@ -423,6 +424,12 @@ bool writeRun(const char* runPath, const char* path, const std::vector<int>& cho
         return false;
     }
     LevelFile level = view.takeLevel();
+    // A fresh record for the attempt played again; the search's level is
+    // freed first, as the reset alone would leak it.
+    delete[] game.tiles;
+    delete[] game.wallMask;
+    delete[] game.levelName;
+    delete[] game.coins;
     game = Game();
     installLevel(level);
     setRecording(true);
@@ -452,9 +459,14 @@ bool writeRun(const char* runPath, const char* path, const std::vector<int>& cho
     run.level = bytes;
     run.steps.assign(recordedSteps(), recordedSteps() + recordedStepCount());
     const std::string encoded = encodeRun(run);
-    std::FILE* out = std::fopen(runPath, "wb");
-    const bool written = out && std::fwrite(encoded.data(), 1, encoded.size(), out) == encoded.size();
-    if (!out || std::fclose(out) != 0 || !written) {
+    std::string why;
+    std::FILE* out = openOutputFile(runPath, &why);
+    if (!out) {
+        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", runPath, why.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(encoded.data(), 1, encoded.size(), out) == encoded.size();
+    if (std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", runPath, std::strerror(errno));
         return false;
     }
@@ -507,6 +519,14 @@ int main(int argc, char** argv)
     if (!path)
         return usageError("no level file given");
     limitSeconds = static_cast<double>(seconds);
+    // Said now, not after a search of minutes: what it writes cannot go there.
+    for (const char* written : {output, runOutput}) {
+        const std::string refusal = written ? outputRefusal(written) : "";
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", written, refusal.c_str());
+            return BAD_USE;
+        }
+    }
 
     // Opened once: its bytes for the places of what is reported, then the
     // game's reading.
@@ -698,9 +718,9 @@ int main(int argc, char** argv)
     }
 
     // Only a found way is written, so a failed search leaves no empty script.
-    std::FILE* out = output ? std::fopen(output, "w") : stdout;
+    std::FILE* out = output ? openOutputFile(output, &why) : stdout;
     if (!out) {
-        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", output, std::strerror(errno));
+        std::fprintf(stderr, "levelsolve: cannot write %s: %s\n", output, why.c_str());
         return BAD_USE;
     }
     writeScriptRecord(out, baseName(path).c_str(), plainTitle(game.levelName).c_str(), game.timeLimit, finishedAt,

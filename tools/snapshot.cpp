@@ -186,9 +186,13 @@ void chooseLevel(int number)
 {
     char name[32];
     std::snprintf(name, sizeof name, "level%d.txt", number);
-    std::FILE* file = std::fopen(name, "rb");
+    std::string why;
+    bool refused = false;
+    std::FILE* file = openLevelFile(name, &why, &refused);
+    if (!file && !refused)
+        fail(std::string("cannot open ") + name + ": " + why);
     if (!file)
-        fail(std::string("cannot open ") + name + ": " + std::strerror(errno));
+        fail(std::string(name) + ": cannot read the file: " + why);
     std::fclose(file);
     game.levelNumber = number;
 }
@@ -210,16 +214,14 @@ void hearRecords(const GameEvent& event, void*)
 
 void useRecords(const char* path)
 {
-    std::FILE* file = std::fopen(fromStart(path).c_str(), "rb");
-    if (!file)
-        fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
-    std::fclose(file);
-    std::string problem;
+    // Read as the game reads its records.
+    std::string text, why, problem;
+    switch (readGuardedFile(fromStart(path).c_str(), RECORDS_FILE_LIMIT, text, &why, true)) {
+    case GUARDED_READ: break;
+    case GUARDED_MISSING: fail(std::string("cannot open ") + path + ": " + why);
+    case GUARDED_LONGER: fail(std::string("cannot use ") + path + " as records: " + why);
+    case GUARDED_FAILED: fail(std::string("cannot use ") + path + " as records: it cannot be read: " + why);
+    }
     if (!readRecords(text, records, problem))
         fail(std::string("cannot use ") + path + " as records: " + problem);
     listenToGameEvents(hearRecords, nullptr);

@@ -424,6 +424,7 @@ ZApplication::ZApplication(int& argc, char** argv, int type)
     // A run played back is no finish of the player's: its results are not
     // counted, and the records are neither read nor written.
     const bool playsBack = !desktopOptions.replayFile.empty() || desktopOptions.watchLevel >= 0;
+    removeAbandonedRunFiles();
     if (desktopOptions.keepRecords && (desktopOptions.printRecords || !playsBack)) {
         const std::string levels = levelFolder.empty() ? "." : levelFolder;
         openDesktopRecords(file.empty());

@@ -367,8 +367,6 @@ void presentFrame()
 {
     if (frame != window)
         showFrame();
-    // After the frame is shown: a finish is saved once its results are up.
-    watchDesktopRecords();
     paceFrame();
 }
 
@@ -417,4 +415,7 @@ void runMainLoop()
     while (runDesktopPass()) {}
     closeDesktopSound();
     closeDesktopRecords();
+    // A replay that went otherwise than its run is a failure, for scripts too.
+    if (const int status = runsExitStatus())
+        std::exit(status);
 }

@@ -1,13 +1,12 @@
 #include "desktop_records.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -15,10 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../game/events.h"
 #include "../game/game.h"
+#include "../level/attempt.h"
 #include "../level/level.h"
 #include "../level/records.h"
 #include "../level/sha256.h"
+#include "../level/terminaltext.h"
 #include "../render/frame.h"
 #include "desktop_savefile.h"
 
@@ -36,47 +38,35 @@ std::vector<Finish> unsaved;         // this game's finishes not yet in the file
 std::vector<Finish> retry;           // finishes a failed save kept, tried with the next
 std::condition_variable& wake = *new std::condition_variable;
 bool stopping = false;
+bool lockSaid = false; // another game's lock kept this one out, and it was said
 // Never destroyed: a process forked from the game (a test's child) holds no
 // thread to join, and a joinable thread must not be destroyed.
 std::thread* saver = nullptr;
 pid_t saverProcess = 0;
 
-// The attempt under way: when its Get ready began and the score it started
-// from; when its results were last seen; its level's key and title.
-int attemptSeen = -1;
-int finishSeen = -1;
-std::string attemptKey;
-std::string attemptTitle;
-int attemptStartScore = 0;
+// The attempt under way, watched as every platform watches it.
+AttemptWatch attempts;
 
 std::string recordsPath()
 {
     return folder + "/records";
 }
 
-// The file's bytes; false when it cannot be read (missing is true, empty).
-bool readWhole(const std::string& path, std::string& text, bool& missing, std::string& why)
+// The file's bytes, at most MAX_RECORDS_BYTES of them, read as every file
+// the game did not write is read; false when it cannot be read (missing is
+// true, empty). longer: it holds more than that (why says how much), and
+// text holds its first MAX_RECORDS_BYTES.
+bool readWhole(const std::string& path, std::string& text, bool& missing, bool& longer, std::string& why)
 {
-    text.clear();
     missing = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        missing = errno == ENOENT;
-        why = std::strerror(errno);
-        return missing;
+    longer = false;
+    switch (readGuardedFile(path.c_str(), RECORDS_FILE_LIMIT, text, &why, true)) {
+    case GUARDED_READ: return true;
+    case GUARDED_MISSING: missing = true; return true;
+    case GUARDED_LONGER: longer = true; return true;
+    case GUARDED_FAILED: break;
     }
-    // A huge file is not read into memory: readRecords refuses it by its size.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > static_cast<std::streamoff>(MAX_RECORDS_BYTES)) {
-        text.assign(MAX_RECORDS_BYTES + 1, '\0');
-        return true;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    return true;
+    return false;
 }
 
 std::string today()
@@ -95,16 +85,19 @@ std::string today()
 bool readOrSetAside(Records& into)
 {
     std::string text, why;
-    bool missing = false;
+    bool missing = false, longer = false;
     const std::string path = recordsPath();
-    const bool read = readWhole(path, text, missing, why);
+    const bool read = readWhole(path, text, missing, longer, why);
     if (read && missing) {
         into = Records();
         return false;
     }
     std::string problem;
-    if (read && readRecords(text, into, problem))
+    if (read && readRecords(text, into, problem) && !longer)
         return false;
+    // Too large: its good lines up to the limit are kept.
+    if (longer)
+        problem = why;
     if (!read) {
         into = Records();
         problem = "it cannot be read: " + why;
@@ -124,6 +117,79 @@ bool readOrSetAside(Records& into)
     return true;
 }
 
+// Once a game, whether at start or at a save: another game holds the lock.
+void sayLockedOnce()
+{
+    if (lockSaid)
+        return;
+    lockSaid = true;
+    std::fprintf(stderr,
+                 "rollaway: the records are locked by another game (%s/records.lock, held for %d s); playing on, "
+                 "this game's finishes are saved once it lets go\n",
+                 folder.c_str(), LOCK_WAIT_MS / 1000);
+}
+
+// The finishes a game could not save before it left, another game holding
+// the lock all the while: files of records beside the records file, counted
+// in by the next game that has the lock.
+std::string pendingPattern()
+{
+    return recordsPath() + ".pending-*";
+}
+
+void keepPending(const std::vector<Finish>& finishes)
+{
+    Records pending;
+    for (const Finish& finish : finishes)
+        addFinish(pending, finish);
+    const std::string path = recordsPath() + ".pending-" + today() + "-" + std::to_string(getpid());
+    std::string error;
+    if (saveFileAtomically(path, writeRecords(pending), error))
+        std::fprintf(stderr,
+                     "rollaway: the records are still locked by another game; this game's %zu finishes wait in %s "
+                     "for the next game that saves\n",
+                     finishes.size(), path.c_str());
+    else
+        std::fprintf(stderr, "rollaway: the records are still locked by another game, and %s; %zu finishes lost\n",
+                     error.c_str(), finishes.size());
+}
+
+// Under the lock: what games that left without the lock kept is counted
+// into merged. The files taken, to remove once merged is saved.
+std::vector<std::string> takePending(Records& merged)
+{
+    std::vector<std::string> taken;
+    glob_t found;
+    if (glob(pendingPattern().c_str(), 0, nullptr, &found) != 0)
+        return taken;
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+        const std::string path = found.gl_pathv[i];
+        if (path.find(".new-") != std::string::npos)
+            continue;
+        std::string text, why, problem;
+        if (readGuardedFile(path.c_str(), RECORDS_FILE_LIMIT, text, &why) != GUARDED_READ) {
+            std::fprintf(stderr, "rollaway: cannot count in %s: %s\n", path.c_str(), why.c_str());
+            continue;
+        }
+        Records more;
+        readRecords(text, more, problem);
+        for (const std::string& title : addRecordsWithin(merged, more))
+            std::fprintf(stderr,
+                         "rollaway: the records file %s holds all a records file may (%zu bytes); the finishes "
+                         "of '%s' kept in %s are not recorded\n",
+                         recordsPath().c_str(), MAX_RECORDS_BYTES, terminalText(title).c_str(), path.c_str());
+        taken.push_back(path);
+    }
+    globfree(&found);
+    return taken;
+}
+
+void removeTaken(const std::vector<std::string>& taken)
+{
+    for (const std::string& path : taken)
+        unlink(path.c_str());
+}
+
 void warnSaveOnce(const std::string& error)
 {
     if (!firstSaveWarning())
@@ -131,19 +197,27 @@ void warnSaveOnce(const std::string& error)
     std::fprintf(stderr, "rollaway: cannot save the records: %s; playing on without saving them\n", error.c_str());
 }
 
+enum SaveOutcome { SAVED, NOT_SAVED, LOCKED_OUT };
+
 // Read, merge and write under the lock, so that a game saving at the same
 // moment loses nothing of its own nor of ours.
-bool saveFinishes(const std::vector<Finish>& finishes)
+SaveOutcome saveFinishes(const std::vector<Finish>& finishes)
 {
     std::string error;
-    const int lock = lockFile(folder + "/records.lock", error);
+    bool busy = false;
+    const int lock = lockFile(folder + "/records.lock", error, &busy);
     if (lock < 0) {
         std::lock_guard<std::mutex> hold(guard);
+        if (busy) {
+            sayLockedOnce();
+            return LOCKED_OUT;
+        }
         warnSaveOnce(error);
-        return false;
+        return NOT_SAVED;
     }
     Records merged;
     readOrSetAside(merged);
+    const std::vector<std::string> taken = takePending(merged);
     // Tests hold the lock a while here, between the read and the write, to
     // make two games' saves meet.
     if (const char* hold = std::getenv("ROLLAWAY_TEST_RECORDS_HOLD_MS")) {
@@ -151,75 +225,120 @@ bool saveFinishes(const std::vector<Finish>& finishes)
             std::fclose(mark);
         usleep(static_cast<useconds_t>(std::atoi(hold)) * 1000);
     }
+    // Never a file the reader would refuse: a finish that would make it too
+    // large is not recorded, and said so.
     for (const Finish& finish : finishes)
-        addFinish(merged, finish);
+        if (!addFinishWithin(merged, finish))
+            std::fprintf(stderr,
+                         "rollaway: the records file %s holds all a records file may (%zu bytes); this finish of "
+                         "'%s' is not recorded\n",
+                         recordsPath().c_str(), MAX_RECORDS_BYTES, terminalText(finish.title).c_str());
     const bool saved = saveFileAtomically(recordsPath(), writeRecords(merged), error);
+    if (saved)
+        removeTaken(taken);
     unlockFile(lock);
     std::lock_guard<std::mutex> hold(guard);
     if (!saved) {
         warnSaveOnce(error);
-        return false;
+        return NOT_SAVED;
     }
     // What the other game saved shows from now on; ours not yet saved on top.
     for (const Finish& finish : unsaved)
         addFinish(merged, finish);
     records = merged;
-    return true;
+    return SAVED;
 }
 
 void runSaver()
 {
     std::unique_lock<std::mutex> hold(guard);
+    bool lockedOut = false;
     for (;;) {
-        wake.wait(hold, [] { return stopping || !unsaved.empty(); });
-        if (unsaved.empty())
-            return;
+        const auto due = [] { return stopping || !unsaved.empty(); };
+        // Kept out by another game's lock: tried again every second, so
+        // that its finishes are saved soon after that game lets go.
+        if (lockedOut)
+            wake.wait_for(hold, std::chrono::seconds(1), due);
+        else
+            wake.wait(hold, due);
+        // A save that failed otherwise (a full disk) is tried with the next finish.
+        if (unsaved.empty() && !(lockedOut && !retry.empty())) {
+            if (stopping)
+                return;
+            continue;
+        }
         std::vector<Finish> finishes;
         finishes.swap(retry);
         finishes.insert(finishes.end(), unsaved.begin(), unsaved.end());
         unsaved.clear();
         hold.unlock();
-        const bool saved = saveFinishes(finishes);
+        const SaveOutcome outcome = saveFinishes(finishes);
         hold.lock();
-        // Tried again with the next finish: a full disk may get room.
-        if (!saved)
+        if (outcome != SAVED)
             retry = finishes;
+        lockedOut = outcome == LOCKED_OUT;
+        // Leaving with the lock still held elsewhere: kept for the next game.
+        if (stopping && lockedOut) {
+            retry.clear();
+            hold.unlock();
+            keepPending(finishes);
+            return;
+        }
     }
 }
 
+// The key of the level file at path, read as the game reads it when it
+// plays it; empty when it is missing or cannot be read (said once).
 std::string levelKey(const std::string& path)
 {
     std::string text, why;
-    bool missing = false;
-    if (!readWhole(path, text, missing, why) || missing)
-        return "";
-    return sha256Hex(text.data(), text.size());
+    switch (readGuardedFile(path.c_str(), LEVEL_FILE_LIMIT, text, &why)) {
+    case GUARDED_READ: return sha256Hex(text.data(), text.size());
+    case GUARDED_MISSING: return "";
+    default: break;
+    }
+    const std::string shown = path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
+    std::fprintf(stderr, "rollaway: %s: cannot read the file: %s\n", shown.c_str(), why.c_str());
+    return "";
 }
 
-// The milliseconds played in this attempt, as the results screen shows them.
-int attemptMs()
+void countFinish(const Finish& finish)
 {
-    return static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
-}
-
-void countFinish()
-{
-    const int ms = attemptMs();
-    Finish finish;
-    finish.key = attemptKey;
-    finish.title = attemptTitle;
-    finish.ms = ms;
-    finish.score = game.score - attemptStartScore;
-    finish.when = static_cast<long long>(std::time(nullptr));
-    finish.shippedLevel = countShipped ? game.levelNumber : -1;
     std::lock_guard<std::mutex> hold(guard);
     const LevelRecord* old = findRecord(records, finish.key);
-    setResultsNote(finishNote(old, ms).c_str());
+    setResultsNote(finishNote(old, finish.ms).c_str());
     addFinish(records, finish);
     if (folder.empty())
         return;
     unsaved.push_back(finish);
     wake.notify_one();
+}
+
+void startSaver()
+{
+    saver = new std::thread(runSaver);
+    saverProcess = getpid();
+    // A game that ends by exit() still saves what it has, and stops the thread.
+    std::atexit(closeDesktopRecords);
+}
+
+// Each finish the game tells of, once, whatever a pause during the results
+// does to their start.
+void hearDesktopRecords(const GameEvent& event, void*)
+{
+    if (!recordsOn || hearAttempt(attempts, event) != ATTEMPT_FINISHED)
+        return;
+    setResultsNote("");
+    Finish finish = finishOfAttempt(attempts, static_cast<long long>(std::time(nullptr)));
+    // The level is the file as the last load read it (a restart in Get
+    // ready loads it again): an edited level is a new one.
+    const std::string& bytes = loadedLevelBytes();
+    if (bytes.empty())
+        return;
+    finish.key = sha256Hex(bytes.data(), bytes.size());
+    finish.title = game.levelName ? game.levelName : "";
+    finish.shippedLevel = countShipped ? game.levelNumber : -1;
+    countFinish(finish);
 }
 
 } // namespace
@@ -228,6 +347,8 @@ void openDesktopRecords(bool shippedLevels)
 {
     recordsOn = true;
     countShipped = shippedLevels;
+    attempts = AttemptWatch();
+    listenToGameEvents(hearDesktopRecords, nullptr);
     folder = desktopDataFolder();
     if (folder.empty()) {
         std::fprintf(stderr,
@@ -236,60 +357,44 @@ void openDesktopRecords(bool shippedLevels)
         return;
     }
     std::string error;
-    const int lock = lockFile(folder + "/records.lock", error);
+    bool busy = false;
+    const int lock = lockFile(folder + "/records.lock", error, &busy);
+    if (lock < 0 && busy) {
+        // Another game holds the lock, and may be stopped: what the file
+        // holds shows (it is replaced whole, never written in place), and
+        // this game's finishes wait for a save that gets the lock.
+        sayLockedOnce();
+        std::string text, why, problem;
+        bool missing = false, longer = false;
+        if (readWhole(recordsPath(), text, missing, longer, why) && !missing)
+            readRecords(text, records, problem);
+        startSaver();
+        return;
+    }
     if (lock < 0) {
         // A folder that cannot be written: what it holds still shows.
         std::fprintf(stderr, "rollaway: cannot save records in %s: %s; playing on without saving them\n",
                      folder.c_str(), error.c_str());
         std::string text, why, problem;
-        bool missing = false;
-        if (readWhole(recordsPath(), text, missing, why) && !missing)
+        bool missing = false, longer = false;
+        if (readWhole(recordsPath(), text, missing, longer, why) && !missing)
             readRecords(text, records, problem);
         folder.clear();
         return;
     }
-    // A save cut off before its rename leaves its new file; under the lock
-    // no other game is writing one.
-    glob_t stale;
-    if (glob((recordsPath() + ".new-*").c_str(), 0, nullptr, &stale) == 0)
-        for (size_t i = 0; i < stale.gl_pathc; ++i)
-            unlink(stale.gl_pathv[i]);
-    globfree(&stale);
-    if (readOrSetAside(records) && !records.levels.empty()) {
-        if (!saveFileAtomically(recordsPath(), writeRecords(records), error))
+    // A save cut off before its rename leaves its new file.
+    removeAbandonedFiles(recordsPath() + ".new-*");
+    removeAbandonedFiles(pendingPattern() + ".new-*");
+    const bool setAside = readOrSetAside(records) && !records.levels.empty();
+    const std::vector<std::string> taken = takePending(records);
+    if (setAside || !taken.empty()) {
+        if (saveFileAtomically(recordsPath(), writeRecords(records), error))
+            removeTaken(taken);
+        else
             warnSaveOnce(error);
     }
     unlockFile(lock);
-    saver = new std::thread(runSaver);
-    saverProcess = getpid();
-    // A game that ends by exit() still saves what it has, and stops the thread.
-    std::atexit(closeDesktopRecords);
-}
-
-void watchDesktopRecords()
-{
-    if (!recordsOn)
-        return;
-    // A restart (R) in the millisecond Get ready began begins the next
-    // attempt at the same time, with the same score: only the level may
-    // differ, so it is taken at the finish.
-    if (game.phase == PHASE_GET_READY && game.phaseStartTime != attemptSeen) {
-        attemptSeen = game.phaseStartTime;
-        attemptStartScore = game.score;
-    }
-    if (game.phase == PHASE_FINISHED && game.phaseStartTime != finishSeen) {
-        finishSeen = game.phaseStartTime;
-        setResultsNote("");
-        // The file as it was loaded for this attempt, read once by the load
-        // (none comes between Get ready and the finish): an edited level is
-        // a new one.
-        const std::string& bytes = loadedLevelBytes();
-        if (!bytes.empty()) {
-            attemptKey = sha256Hex(bytes.data(), bytes.size());
-            attemptTitle = game.levelName ? game.levelName : "";
-            countFinish();
-        }
-    }
+    startSaver();
 }
 
 void closeDesktopRecords()
@@ -298,7 +403,7 @@ void closeDesktopRecords()
         std::lock_guard<std::mutex> hold(guard);
         stopping = true;
     }
-    wake.notify_one();
+    wake.notify_all();
     if (saver && saverProcess == getpid() && saver->joinable())
         saver->join();
 }
@@ -317,11 +422,8 @@ void printDesktopRecords(std::FILE* out, const std::string& levelsFolder)
         keys.push_back(key);
     }
     auto row = [&](const std::string& level, const LevelRecord& r) {
-        std::string title;
-        for (unsigned char c : r.title)
-            title += c < 0x20 ? ' ' : static_cast<char>(c);
         std::fprintf(out, "%-6s %-10s %-10d %-8d %s\n", level.c_str(), formatPlayTime(r.bestMs).c_str(), r.bestScore,
-                     r.finishes, title.c_str());
+                     r.finishes, terminalText(r.title).c_str());
     };
     for (size_t n = 0; n < keys.size(); ++n)
         if (const LevelRecord* r = findRecord(records, keys[n]))

@@ -12,8 +12,6 @@
 // used is warned of once; play goes on either way). shippedLevels: the
 // folder's levels are played, so their finishes count toward the furthest.
 void openDesktopRecords(bool shippedLevels);
-// Called after each frame is shown: notes a new attempt and a finish.
-void watchDesktopRecords();
 // Waits for the last save; called when the player leaves.
 void closeDesktopRecords();
 // The table --records prints; levelsFolder holds level0.txt, level1.txt, ...

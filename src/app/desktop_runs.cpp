@@ -14,6 +14,7 @@
 #include "../level/level.h"
 #include "../level/runfile.h"
 #include "../level/sha256.h"
+#include "../level/terminaltext.h"
 #include "../sim/ghost.h"
 #include "../sim/steps.h"
 #include "desktop_options.h"
@@ -34,6 +35,8 @@ bool keptHave = false;
 RunRecord kept;
 
 int savedCount = 0;
+// A replay that did not end as its run says: the game ends with status 1.
+bool replayFailed = false;
 
 std::string fromFolder(const std::string& folder, const std::string& path)
 {
@@ -166,14 +169,16 @@ void reportReplay()
 {
     const bool finished = game.phase == PHASE_FINISHED;
     const int time = static_cast<int>(static_cast<Uint32>(game.simClock) - static_cast<Uint32>(game.levelStartTime));
-    std::printf("Replayed '%s': %s after %d.%02d s, %d points, %d of %d coins\n", replayTitle.c_str(),
+    std::printf("Replayed '%s': %s after %d.%02d s, %d points, %d of %d coins\n", terminalText(replayTitle).c_str(),
                 finished ? "finished" : "fell", time / 1000, time % 1000 / 10, game.score, game.coinsTaken,
                 game.coinCount);
     std::fflush(stdout);
     if (finished != replay.finished || time != replay.timeMs || game.score != replay.points ||
-        game.coinsTaken != replay.coinsTaken)
+        game.coinsTaken != replay.coinsTaken) {
         std::fprintf(stderr, "rollaway: the replay ended otherwise than the run says (%s after %d ms, %d points)\n",
                      replay.finished ? "finished" : "fell", replay.timeMs, replay.points);
+        replayFailed = true;
+    }
 }
 
 } // namespace
@@ -189,6 +194,15 @@ std::string keptRunPath(const std::string& levelBytes)
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return "";
     return folder + "/" + sha256Hex(levelBytes.data(), levelBytes.size()) + ".run";
+}
+
+void removeAbandonedRunFiles()
+{
+    if (!desktopOptions.keepRecords)
+        return;
+    const std::string data = desktopDataFolder();
+    if (!data.empty())
+        removeAbandonedFiles(data + "/runs/*.run.new-*");
 }
 
 void prepareRuns(const std::string& startFolder, const std::string& levelFolder)
@@ -211,15 +225,13 @@ void prepareRuns(const std::string& startFolder, const std::string& levelFolder)
         char name[32];
         std::snprintf(name, sizeof name, "level%d.txt", options.watchLevel);
         const std::string levelPath = (levelFolder.empty() ? std::string(".") : levelFolder) + "/" + name;
-        std::FILE* file = std::fopen(levelPath.c_str(), "rb");
-        if (!file)
-            refuse(std::string("no ") + name + " to watch: " + std::strerror(errno));
+        // Read as the game reads the level when it plays it.
         std::string bytes;
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.append(chunk, n);
-        std::fclose(file);
+        switch (readGuardedFile(levelPath.c_str(), LEVEL_FILE_LIMIT, bytes, &why)) {
+        case GUARDED_READ: break;
+        case GUARDED_MISSING: refuse(std::string("no ") + name + " to watch: " + why);
+        default: refuse(std::string("cannot read ") + name + " to watch: " + why);
+        }
         const std::string path = keptRunPath(bytes);
         if (path.empty() || !readKept(path, bytes, replay))
             refuse(std::string("no run of ") + name + " is kept yet: finish the level once to keep one");
@@ -262,11 +274,17 @@ bool afterRunsPass()
     const bool cut = game.phase == PHASE_PLAYING && game.nextPhase == PHASE_PLAYING && playedStepsEnded();
     if (cut) {
         std::fprintf(stderr, "rollaway: the run ends before its attempt does\n");
+        replayFailed = true;
         return false;
     }
     if (over)
         reportReplay();
     return !over;
+}
+
+int runsExitStatus()
+{
+    return replayFailed ? 1 : 0;
 }
 
 bool takeRunEvent(const SDL_Event& event)

@@ -1,12 +1,16 @@
 #include "desktop_savefile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <glob.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,12 +104,17 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
     std::vector<char> name(path.begin(), path.end());
     const char suffix[] = ".new-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int descriptor = mkstemp(name.data());
+    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
         error = describe("cannot make a new file beside", path, errno);
         return false;
     }
     const std::string temporary = name.data();
+    // Locked before its first byte and until it is in place or gone: a new
+    // file no save holds is one a save cut off left (removeAbandonedFiles).
+    const int holder = dup(descriptor);
+    if (holder >= 0)
+        flock(holder, LOCK_EX);
     int failure = 0;
     std::string what;
     if (!writeAll(descriptor, bytes)) {
@@ -128,9 +137,13 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
     }
     if (failure) {
         unlink(temporary.c_str());
+        if (holder >= 0)
+            close(holder);
         error = describe(what, path, failure);
         return false;
     }
+    if (holder >= 0)
+        close(holder);
     // The rename itself is on disk only once the folder is.
     const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (folderDescriptor >= 0) {
@@ -138,6 +151,29 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
         close(folderDescriptor);
     }
     return true;
+}
+
+void removeAbandonedFiles(const std::string& pattern)
+{
+    glob_t found;
+    if (glob(pattern.c_str(), 0, nullptr, &found) != 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+        const char* path = found.gl_pathv[i];
+        const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat info;
+        // A save holds its new file from before its first byte: one held is
+        // being written, and an empty one may be in the instant before.
+        const bool abandoned = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_size > 0 || now - info.st_mtime > 60) && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if (abandoned)
+            unlink(path);
+        close(descriptor);
+    }
+    globfree(&found);
 }
 
 bool firstSaveWarning()
@@ -148,19 +184,33 @@ bool firstSaveWarning()
     return first;
 }
 
-int lockFile(const std::string& path, std::string& error)
+int lockFile(const std::string& path, std::string& error, bool* busy)
 {
+    if (busy)
+        *busy = false;
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         error = describe("cannot open the lock", path, errno);
         return -1;
     }
-    while (flock(descriptor, LOCK_EX) != 0) {
+    // Asked again every few milliseconds, never waited on without end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        error = describe("cannot lock", path, errno);
-        close(descriptor);
-        return -1;
+        if (errno != EWOULDBLOCK) {
+            error = describe("cannot lock", path, errno);
+            close(descriptor);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error = path + " is held by another game";
+            if (busy)
+                *busy = true;
+            close(descriptor);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return descriptor;
 }

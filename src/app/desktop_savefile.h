@@ -17,10 +17,19 @@ std::string desktopDataFolder();
 // says why (false).
 bool saveFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
+// How long a game waits for a lock another game holds before it goes on
+// without it: that game may be stopped (a debugger, SIGSTOP, a closed lid).
+const int LOCK_WAIT_MS = 2000;
+
 // An exclusive lock on the file at path (made when missing), for a
-// read-merge-write that another game may do at the same moment. Waits for
-// the lock; returns the descriptor to hand to unlockFile, or -1 with error.
-int lockFile(const std::string& path, std::string& error);
+// read-merge-write that another game may do at the same moment. Waits at
+// most LOCK_WAIT_MS for it; returns the descriptor to hand to unlockFile,
+// or -1 with error (and *busy true when another held it all that time).
+int lockFile(const std::string& path, std::string& error, bool* busy = nullptr);
+// Removes the new files matching pattern that saves cut off (a crash, a
+// kill) left behind: those no save holds (a save holds its new file until
+// it is in place); an empty one only once it is a minute old.
+void removeAbandonedFiles(const std::string& pattern);
 // True only the first time it is asked in a game: a folder that cannot be
 // written is told once, whichever of the records and the runs finds it.
 bool firstSaveWarning();

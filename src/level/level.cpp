@@ -6,10 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "../game/clock.h"
 #include "../game/game.h"
 #include "../game/hint.h"
@@ -219,99 +215,21 @@ bool readLevel(std::FILE* file, const char* name, LevelFile& level, const char**
 
 std::string sizeRefusal(long long bytes)
 {
-    if (bytes > MAX_LEVEL_FILE_BYTES)
-        return std::to_string(bytes) + " bytes, more than the " + std::to_string(MAX_LEVEL_FILE_BYTES) +
-            " a level file may hold";
-    return "";
+    return sizeRefusal(bytes, LEVEL_FILE_LIMIT);
 }
-
-namespace {
-
-// Why a file of this kind and size is no level file; empty when it may be one.
-std::string refusal(const struct stat& info)
-{
-    if (S_ISDIR(info.st_mode))
-        return std::strerror(EISDIR);
-    if (S_ISFIFO(info.st_mode))
-        return "a FIFO (named pipe), not a regular file";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return "a device, not a regular file";
-    if (S_ISSOCK(info.st_mode))
-        return "a socket, not a regular file";
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
-    return sizeRefusal(static_cast<long long>(info.st_size));
-}
-
-std::FILE* cannotOpen(std::string* why)
-{
-    const int error = errno;
-    *why = std::strerror(error);
-    errno = error;
-    return nullptr;
-}
-
-} // namespace
 
 std::FILE* openLevelFile(const char* path, std::string* why, bool* refused)
 {
-    *refused = false;
-    // Looked at before it is opened: opening a device may do something of its own.
-    struct stat info;
-    if (stat(path, &info) != 0)
-        return cannotOpen(why);
-    *why = refusal(info);
-    if (!why->empty()) {
-        *refused = true;
-        return nullptr;
-    }
-    // Without waiting: a FIFO put in its place since would wait for a writer.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return cannotOpen(why);
-    // What counts is the file that was opened.
-    if (fstat(fd, &info) != 0) {
-        std::FILE* none = cannotOpen(why);
-        close(fd);
-        return none;
-    }
-    // O_NONBLOCK may stay: reading a regular file never waits on it.
-    *why = refusal(info);
-    std::FILE* file = why->empty() ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
-        *refused = !why->empty();
-        if (!*refused)
-            cannotOpen(why);
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
+    return openGuardedFile(path, LEVEL_FILE_LIMIT, why, refused);
 }
 
 bool readLevelBytes(std::FILE* file, std::vector<unsigned char>& bytes, std::string* why)
 {
-    // One byte more than a level file may hold tells a file grown past it.
-    const size_t most = static_cast<size_t>(MAX_LEVEL_FILE_BYTES) + 1;
-    const size_t chunk = 65536;
+    std::string read;
     bytes.clear();
-    size_t n;
-    do {
-        const size_t had = bytes.size();
-        const size_t room = most - had < chunk ? most - had : chunk;
-        bytes.resize(had + room);
-        n = std::fread(bytes.data() + had, 1, room, file);
-        bytes.resize(had + n);
-    } while (n > 0 && bytes.size() < most);
-    if (std::ferror(file)) {
-        *why = std::strerror(errno);
+    if (!readGuardedBytes(file, LEVEL_FILE_LIMIT, read, why))
         return false;
-    }
-    if (bytes.size() >= most) {
-        *why = TOO_LONG;
-        bytes.clear();
-        return false;
-    }
+    bytes.assign(read.begin(), read.end());
     std::rewind(file);
     return true;
 }

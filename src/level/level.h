@@ -8,6 +8,7 @@
 
 #include "../game/cells.h"
 #include "../game/game.h"
+#include "guardedfile.h"
 
 // Largest board the game accepts, in cells (2048 x 2048).
 const long MAX_LEVEL_CELLS = 4194304;
@@ -15,6 +16,7 @@ const long MAX_LEVEL_CELLS = 4194304;
 // of 2048 cells each with its line end, and room for the "@" part. Every
 // reader of level files holds to it: the game, the level tools and the page.
 const long MAX_LEVEL_FILE_BYTES = 2049L * 2048 + 4096;
+const FileLimit LEVEL_FILE_LIMIT = {MAX_LEVEL_FILE_BYTES, "a level file"};
 // Longest time-limit or title field, in bytes; longer fields are cut.
 const int MAX_FIELD_BYTES = 79;
 // Time limits are clamped to this many seconds either way, so that the bonus,
@@ -40,12 +42,11 @@ int cellCode(int byte);
 // MAX_LEVEL_FILE_BYTES); empty when its size may be a level file's.
 std::string sizeRefusal(long long bytes);
 
-// Opens a level file for reading: only a regular file (or a link to one) of
-// at most MAX_LEVEL_FILE_BYTES, and without waiting, so that a FIFO or a
-// device put in a level's place can neither hang the reader nor feed it
-// without end. On failure returns nullptr with the reason in *why: the
-// system's when the file cannot be opened (*refused false, errno kept), else
-// what the file is instead (*refused true).
+// Opens a level file for reading as every file the game did not write is
+// opened (openGuardedFile): only a regular file (or a link to one) of at
+// most MAX_LEVEL_FILE_BYTES, and without waiting. On failure returns nullptr
+// with the reason in *why: the system's when the file cannot be opened
+// (*refused false, errno kept), else what the file is instead (*refused true).
 std::FILE* openLevelFile(const char* path, std::string* why, bool* refused);
 
 // Reads an open level file whole into bytes, at most MAX_LEVEL_FILE_BYTES

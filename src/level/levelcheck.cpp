@@ -13,6 +13,7 @@
 #include "level.h"
 #include "levelfile.h"
 #include "playable.h"
+#include "terminaltext.h"
 
 FontMetrics fontMetricsOf(int cellWidth, int cells, const int* glyphWidth)
 {
@@ -509,7 +510,7 @@ private:
         const long end = 5 + width + 1;
         if (end > FRAME_W)
             report(false, view.titleField().from,
-                   "the status line \"" + std::string(line) + "\" is " + std::to_string(width) +
+                   "the status line \"" + terminalText(line) + "\" is " + std::to_string(width) +
                        " pixels wide and runs " + std::to_string(end - FRAME_W) +
                        " pixels past the right edge of the screen");
     }

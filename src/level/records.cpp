@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -48,19 +49,43 @@ int hexDigit(char c)
 
 // Titles may hold any byte, line ends too: every byte outside the printable
 // ones, and the backslash, is written as \xHH.
+bool writtenPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '\\';
+}
+
 std::string escapeTitle(const std::string& title)
 {
+    static const char HEX[] = "0123456789abcdef";
     std::string text;
     for (unsigned char c : title) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (writtenPlain(c)) {
             text += static_cast<char>(c);
         } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            text += hex;
+            const char escaped[4] = {'\\', 'x', HEX[c >> 4], HEX[c & 15]};
+            text.append(escaped, 4);
         }
     }
     return text;
+}
+
+size_t escapedTitleBytes(const std::string& title)
+{
+    size_t bytes = 0;
+    for (unsigned char c : title)
+        bytes += writtenPlain(c) ? 1 : 4;
+    return bytes;
+}
+
+// std::to_string(n).size()
+size_t digits(long long n)
+{
+    if (n < 0)
+        return std::to_string(n).size();
+    size_t count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
 }
 
 bool unescapeTitle(const std::string& text, std::string& title)
@@ -146,12 +171,14 @@ bool readRecords(const std::string& text, Records& records, std::string& problem
 {
     records = Records();
     problem.clear();
-    if (text.size() > MAX_RECORDS_BYTES) {
-        problem = "the file is larger than any records file";
-        return false;
-    }
+    // Of a file grown too large, the lines up to the limit are read.
+    const size_t size = std::min(text.size(), MAX_RECORDS_BYTES);
+    if (text.size() > MAX_RECORDS_BYTES)
+        problem = "the file is longer than the " + std::to_string(MAX_RECORDS_BYTES) + " bytes a records file may hold";
     size_t end = text.find('\n');
-    const std::string header = text.substr(0, end);
+    if (end >= size)
+        end = std::string::npos;
+    const std::string header = text.substr(0, std::min(end, size));
     const std::string expected = HEADER + std::to_string(RECORDS_VERSION);
     if (header != expected) {
         if (header.compare(0, sizeof HEADER - 1, HEADER) == 0)
@@ -167,14 +194,14 @@ bool readRecords(const std::string& text, Records& records, std::string& problem
     }
     bool sawFurthest = false;
     int lineNumber = 1;
-    for (size_t at = end + 1; at < text.size(); at = end + 1) {
+    for (size_t at = end + 1; at < size; at = end + 1) {
         ++lineNumber;
         end = text.find('\n', at);
         std::string why;
-        if (end == std::string::npos) {
+        if (end >= size) {
             // A last line without its line end was cut short.
             why = "the last line is cut short";
-            end = text.size();
+            end = size;
         } else {
             why = readLine(text.substr(at, end - at), records, sawFurthest);
         }
@@ -184,17 +211,126 @@ bool readRecords(const std::string& text, Records& records, std::string& problem
     return problem.empty();
 }
 
+namespace {
+
+std::string headerLine()
+{
+    return HEADER + std::to_string(RECORDS_VERSION) + "\n";
+}
+
+std::string furthestLine(int furthest)
+{
+    return furthest >= 0 ? "furthest " + std::to_string(furthest) + "\n" : "";
+}
+
+std::string levelLine(const std::string& key, const LevelRecord& r)
+{
+    return "level " + key + " " + std::to_string(r.bestMs) + " " + std::to_string(r.bestScore) + " " +
+        std::to_string(r.finishes) + " " + std::to_string(r.bestSetAt) + " " + escapeTitle(r.title) + "\n";
+}
+
+// levelLine(key, r).size(), without making the line: the writer weighs
+// every line of a file of 100,000 levels at each finish.
+size_t levelLineBytes(const std::string& key, const LevelRecord& r)
+{
+    return 6 + key.size() + 1 + digits(r.bestMs) + 1 + digits(r.bestScore) + 1 + digits(r.finishes) + 1 +
+        digits(r.bestSetAt) + 1 + escapedTitleBytes(r.title) + 1;
+}
+
+// One level's record with more counted in, as addRecords counts it.
+void addRecord(LevelRecord& record, const LevelRecord& add)
+{
+    record.finishes = static_cast<int>(std::min<long long>(MAX_INT, 0LL + record.finishes + add.finishes));
+    if (add.bestMs < record.bestMs) {
+        record.bestMs = add.bestMs;
+        record.bestSetAt = add.bestSetAt;
+    }
+    if (add.bestScore > record.bestScore)
+        record.bestScore = add.bestScore;
+}
+
+// Counts one level's record in when the file stays within the limit; the
+// file's size, kept up to date in *bytes.
+bool addRecordWithin(Records& records, const std::string& key, const LevelRecord& add, size_t* bytes)
+{
+    auto found = records.levels.find(key);
+    LevelRecord merged = add;
+    size_t before = 0;
+    if (found != records.levels.end()) {
+        merged = found->second;
+        addRecord(merged, add);
+        before = levelLineBytes(key, found->second);
+    }
+    const size_t after = *bytes - before + levelLineBytes(key, merged);
+    if (after > MAX_RECORDS_BYTES)
+        return false;
+    *bytes = after;
+    records.levels[key] = merged;
+    return true;
+}
+
+bool addFurthestWithin(Records& records, int furthest, size_t* bytes)
+{
+    if (furthest <= records.furthest)
+        return true;
+    const size_t after = *bytes - furthestLine(records.furthest).size() + furthestLine(furthest).size();
+    if (after > MAX_RECORDS_BYTES)
+        return false;
+    *bytes = after;
+    records.furthest = furthest;
+    return true;
+}
+
+} // namespace
+
 std::string writeRecords(const Records& records)
 {
-    std::string text = HEADER + std::to_string(RECORDS_VERSION) + "\n";
-    if (records.furthest >= 0)
-        text += "furthest " + std::to_string(records.furthest) + "\n";
-    for (const auto& entry : records.levels) {
-        const LevelRecord& r = entry.second;
-        text += "level " + entry.first + " " + std::to_string(r.bestMs) + " " + std::to_string(r.bestScore) + " " +
-            std::to_string(r.finishes) + " " + std::to_string(r.bestSetAt) + " " + escapeTitle(r.title) + "\n";
-    }
+    std::string text = headerLine() + furthestLine(records.furthest);
+    for (const auto& entry : records.levels)
+        text += levelLine(entry.first, entry.second);
     return text;
+}
+
+size_t recordsFileBytes(const Records& records)
+{
+    size_t bytes = headerLine().size() + furthestLine(records.furthest).size();
+    for (const auto& entry : records.levels)
+        bytes += levelLineBytes(entry.first, entry.second);
+    return bytes;
+}
+
+bool addFinishWithin(Records& records, const Finish& finish)
+{
+    Records one;
+    addFinish(one, finish);
+    const LevelRecord& add = one.levels.begin()->second;
+    auto found = records.levels.find(finish.key);
+    LevelRecord merged = add;
+    size_t before = 0;
+    if (found != records.levels.end()) {
+        merged = found->second;
+        addRecord(merged, add);
+        before = levelLineBytes(finish.key, found->second);
+    }
+    const int furthest = std::max(records.furthest, one.furthest);
+    const size_t after = recordsFileBytes(records) - before + levelLineBytes(finish.key, merged) -
+        furthestLine(records.furthest).size() + furthestLine(furthest).size();
+    if (after > MAX_RECORDS_BYTES)
+        return false;
+    records.levels[finish.key] = merged;
+    records.furthest = furthest;
+    return true;
+}
+
+std::vector<std::string> addRecordsWithin(Records& records, const Records& more)
+{
+    std::vector<std::string> left;
+    size_t bytes = recordsFileBytes(records);
+    for (const auto& entry : more.levels)
+        if (!addRecordWithin(records, entry.first, entry.second, &bytes))
+            left.push_back(entry.second.title);
+    addFurthestWithin(records, more.furthest, &bytes);
+    return left;
 }
 
 void addFinish(Records& records, const Finish& finish)
@@ -232,14 +368,7 @@ void addRecords(Records& records, const Records& more)
             records.levels.emplace(entry.first, add);
             continue;
         }
-        LevelRecord& record = found->second;
-        record.finishes = static_cast<int>(std::min<long long>(MAX_INT, 0LL + record.finishes + add.finishes));
-        if (add.bestMs < record.bestMs) {
-            record.bestMs = add.bestMs;
-            record.bestSetAt = add.bestSetAt;
-        }
-        if (add.bestScore > record.bestScore)
-            record.bestScore = add.bestScore;
+        addRecord(found->second, add);
     }
     if (more.furthest > records.furthest)
         records.furthest = more.furthest;

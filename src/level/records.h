@@ -8,10 +8,18 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "guardedfile.h"
 
 const int RECORDS_VERSION = 1;
-// A records file larger than this is not read: no player makes one.
-const size_t MAX_RECORDS_BYTES = 16 * 1024 * 1024;
+// The most bytes of a records file, for its writer and its reader alike:
+// 100,000 levels of the longest lines (434 bytes: every title byte written
+// as \xHH, every number at its largest) fit with room to spare. A finish
+// that would make the file larger is not counted in (addFinishWithin); of
+// a file that is larger, the good lines up to the limit are read.
+const size_t MAX_RECORDS_BYTES = 64u << 20;
+const FileLimit RECORDS_FILE_LIMIT = {static_cast<long long>(MAX_RECORDS_BYTES), "a records file"};
 
 struct LevelRecord {
     std::string title;       // the level's title, its bytes as the level file gives them
@@ -37,13 +45,25 @@ struct Finish {
 };
 
 // Reads a records file into records (emptied first). True when every line
-// is good. Otherwise problem says what is wrong with the first bad line, and
-// records holds the good lines: every good line of a file with a good
-// header, nothing of a file whose header (the version) or size is wrong.
+// is good. Otherwise problem says what is wrong (that the file is larger
+// than MAX_RECORDS_BYTES, else the first bad line), and records holds the
+// good lines: every good line of a file with a good header that lies within
+// the first MAX_RECORDS_BYTES, nothing of a file whose header (the version)
+// is wrong.
 bool readRecords(const std::string& text, Records& records, std::string& problem);
 
 // The file for records, in the order readRecords takes it back.
 std::string writeRecords(const Records& records);
+// Its size, without writing it.
+size_t recordsFileBytes(const Records& records);
+
+// Counts a finish in as addFinish does, unless the file would then be
+// larger than MAX_RECORDS_BYTES: then nothing of it counts, and false.
+bool addFinishWithin(Records& records, const Finish& finish);
+// Counts records kept apart in as addRecords does, each level's only as
+// long as the file stays within MAX_RECORDS_BYTES; the titles of the levels
+// left out.
+std::vector<std::string> addRecordsWithin(Records& records, const Records& more);
 
 // Counts a finish in: one finish more, a best time or score when it beats
 // the old one, the furthest level when it is further.

@@ -230,45 +230,23 @@ bool decodeRun(const unsigned char* data, size_t size, RunRecord& run, std::stri
     return true;
 }
 
-namespace {
-
-bool readWhole(const std::string& path, size_t most, std::vector<unsigned char>& bytes, std::string* error)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return fail(error, std::string("cannot open it: ") + std::strerror(errno));
-    unsigned char chunk[65536];
-    size_t n;
-    bool tooLarge = false;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes.size() + n > most) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (tooLarge)
-        return fail(error, "larger than any run file");
-    if (failed)
-        return fail(error, "cannot read it");
-    return true;
-}
-
-} // namespace
-
 bool readRunFile(const std::string& path, RunRecord& run, std::string* error)
 {
-    std::vector<unsigned char> bytes;
-    if (!readWhole(path, MAX_RUN_FILE_BYTES, bytes, error))
-        return false;
-    return decodeRun(bytes.data(), bytes.size(), run, error);
+    run = RunRecord();
+    std::string bytes, why;
+    switch (readGuardedFile(path.c_str(), RUN_FILE_LIMIT, bytes, &why)) {
+    case GUARDED_READ: break;
+    case GUARDED_MISSING: return fail(error, "cannot open it: " + why);
+    default: return fail(error, "cannot read it: " + why);
+    }
+    return decodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), run, error);
 }
 
 int runFileTime(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    bool refused = false;
+    std::FILE* file = openGuardedFile(path.c_str(), RUN_FILE_LIMIT, &why, &refused);
     if (!file)
         return -1;
     unsigned char header[HEADER_BYTES];

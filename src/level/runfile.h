@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../sim/steps.h"
+#include "guardedfile.h"
 
 // The one layout this game writes and reads.
 const int RUN_VERSION = 1;
@@ -16,6 +17,7 @@ const int RUN_VERSION = 1;
 const size_t MAX_RUN_LEVEL_BYTES = 16u << 20;
 // The most bytes of a run file.
 const size_t MAX_RUN_FILE_BYTES = MAX_RUN_LEVEL_BYTES + 2u * MAX_RUN_STEPS * 10u;
+const FileLimit RUN_FILE_LIMIT = {static_cast<long long>(MAX_RUN_FILE_BYTES), "a run file"};
 
 struct RunRecord {
     bool finished = false; // reached the exit; else fell
