@@ -36,7 +36,8 @@ protected:
 
     std::string front(const char* video = "dummy") const
     {
-        return "cd '" + folder + "/data' && XDG_DATA_HOME='" + folder + "/home' SDL_VIDEODRIVER=" + video + " SDL_AUDIODRIVER=dummy ";
+        return "cd '" + folder + "/data' && XDG_DATA_HOME='" + folder + "/home' SDL_VIDEODRIVER=" + video +
+            " SDL_AUDIODRIVER=dummy ";
     }
 
     // The game, played until it has said `awaited` (60 s at most).

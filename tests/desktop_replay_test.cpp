@@ -48,7 +48,8 @@ protected:
     {
         const std::string path = write("played.run", encodeRun(run));
         return runTool("rollaway", "--replay '" + path + "'", true,
-                       "XDG_DATA_HOME='" + folder + "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 ");
+                       "XDG_DATA_HOME='" + folder +
+                           "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 ");
     }
 
     RunRecord way;
