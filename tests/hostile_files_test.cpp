@@ -101,6 +101,31 @@ TEST_F(HostileFiles, SnapshotRefusesThemAtOnce)
     }
 }
 
+// levelcheck's font, named with --font or found beside the level (a level
+// pack's font.bmp): refused, not waited on; one beside the level is said in
+// a note, and the check goes on with the game's own font.
+TEST_F(HostileFiles, LevelcheckReadsNoneOfThemAsItsFont)
+{
+    const FileLimit fontLimit = {64L << 20, "a font image"};
+    const size_t kinds = makeHostileFiles(folder + "/kinds").size();
+    for (size_t i = 0; i < kinds; ++i) {
+        const std::string root = folder + "/case-" + std::to_string(i);
+        const HostileFile f = makeHostileFiles(root, fontLimit)[i];
+        SCOPED_TRACE(f.name);
+        writeFile(root + "/level0.txt", "S__E\n@20@Zero@");
+        ToolRun named =
+            runTool("levelcheck", "--quiet --font '" + f.path + "' '" + root + "/level0.txt'", true, HOSTILE_BOUND);
+        ASSERT_NE(named.status, TIMED_OUT) << "levelcheck did not end within the bound";
+        EXPECT_EQ(named.status, 2) << named.output;
+        EXPECT_EQ(named.output, "levelcheck: cannot read the font " + f.path + ": " + f.why + "\n");
+        placeHostileFile(f, root + "/font.bmp");
+        ToolRun beside = runTool("levelcheck", "--quiet '" + root + "/level0.txt'", true, HOSTILE_BOUND);
+        ASSERT_NE(beside.status, TIMED_OUT) << "levelcheck did not end within the bound";
+        EXPECT_EQ(beside.status, 0) << beside.output;
+        EXPECT_EQ(beside.output, "levelcheck: note: cannot read the font " + root + "/font.bmp: " + f.why + "\n");
+    }
+}
+
 // What levelsolve writes goes to a regular file or a device; a FIFO or a
 // folder in its place is refused before the search, not waited on after it.
 TEST_F(HostileFiles, LevelsolveWritesIntoNoneOfThem)

@@ -21,6 +21,7 @@
 #include "app/imagefolders.h"
 #include "app/startup.h"
 #include "game/game.h"
+#include "level/guardedfile.h"
 #include "level/levelcheck.h"
 #include "render/font.h"
 
@@ -30,16 +31,29 @@ bool quiet = false;
 
 const int UNREADABLE = LEVELCHECK_UNREADABLE;
 
+// A font.bmp comes with a level pack from anyone: it is read as every file
+// the game did not write is read, so that a FIFO or a device in its place
+// is refused rather than waited on or read without end.
+const FileLimit FONT_FILE_LIMIT = {64L << 20, "a font image"};
+
 // The font at a path measured as the game measures its own at start-up, in
 // the game's screen format: ink is every pixel whose word is not 0. This
-// program draws nothing, so it measures in its own record.
-bool loadFont(const std::string& path, FontMetrics& font)
+// program draws nothing, so it measures in its own record. False with why
+// (*refused: the file was none to read, or could not be read at all).
+bool loadFont(const std::string& path, FontMetrics& font, std::string* why, bool* refused)
 {
-    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    if (!format)
+    *refused = false;
+    std::string bytes;
+    if (readGuardedFile(path.c_str(), FONT_FILE_LIMIT, bytes, why) != GUARDED_READ) {
+        *refused = true;
         return false;
-    bool notFound = false;
-    SDL_Surface* strip = readImage(path.c_str(), format->format, &notFound);
+    }
+    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_RWops* stream = format ? SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())) : nullptr;
+    SDL_Surface* decoded = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+    SDL_Surface* strip = decoded ? SDL_ConvertSurface(decoded, format->format, 0) : nullptr;
+    *why = strip ? "" : SDL_GetError();
+    SDL_FreeSurface(decoded);
     SDL_FreeSurface(format);
     if (!strip)
         return false;
@@ -164,8 +178,10 @@ const FontMetrics& fontAt(const std::string& path, int slot)
         looked[slot] = true;
         paths[slot] = path;
         fonts[slot] = FontMetrics();
-        if (fileExists(path))
-            loadFont(path, fonts[slot]);
+        std::string why;
+        bool refused = false;
+        if (fileExists(path) && !loadFont(path, fonts[slot], &why, &refused) && refused)
+            std::fprintf(stderr, "levelcheck: note: cannot read the font %s: %s\n", path.c_str(), why.c_str());
     }
     return fonts[slot];
 }
@@ -222,8 +238,10 @@ int main(int argc, char** argv)
     // One font for all files when it is named; otherwise the one beside each
     // level file, then the one shipped with the game.
     FontMetrics named;
-    if (!fontPath.empty() && !loadFont(fontPath, named)) {
-        std::fprintf(stderr, "levelcheck: cannot read the font %s: %s\n", fontPath.c_str(), SDL_GetError());
+    std::string why;
+    bool refused = false;
+    if (!fontPath.empty() && !loadFont(fontPath, named, &why, &refused)) {
+        std::fprintf(stderr, "levelcheck: cannot read the font %s: %s\n", fontPath.c_str(), why.c_str());
         return UNREADABLE;
     }
     int status = 0;
