@@ -104,6 +104,26 @@ inline Uint32 fontColour(int x, int y)
     return (x >= 2 && x <= 9 && y % 2 == 0) ? 0xFFFFFF : 0;
 }
 
+// Frees what loadAssets and the level load made and clears the record,
+// keeping the screen.
+inline void releaseRecord()
+{
+    SDL_FreeSurface(game.texture);
+    SDL_FreeSurface(game.tileSheet);
+    SDL_FreeSurface(game.font);
+    delete[] game.tunnelMap;
+    delete[] game.tunnelShade;
+    delete[] game.ballDotsRest;
+    delete[] game.ballDots;
+    delete[] game.tiles;
+    delete[] game.wallMask;
+    delete[] game.levelName;
+    delete[] game.coins;
+    SDL_Surface* screen = game.screen;
+    game = Game();
+    game.screen = screen;
+}
+
 class AssetFolder : public LevelFolder {
 protected:
     void SetUp() override

@@ -29,24 +29,6 @@ Uint32 testClock()
     return static_cast<Uint32>(clockValue);
 }
 
-void releaseRecord()
-{
-    SDL_FreeSurface(game.texture);
-    SDL_FreeSurface(game.tileSheet);
-    SDL_FreeSurface(game.font);
-    delete[] game.tunnelMap;
-    delete[] game.tunnelShade;
-    delete[] game.ballDotsRest;
-    delete[] game.ballDots;
-    delete[] game.tiles;
-    delete[] game.wallMask;
-    delete[] game.levelName;
-    delete[] game.coins;
-    SDL_Surface* screen = game.screen;
-    game = Game();
-    game.screen = screen;
-}
-
 // What the watch heard: each attempt begun, and each finish with what it
 // earned and the play time and score the record showed then.
 struct Seen {

@@ -23,26 +23,6 @@ Uint32 testClock()
     return static_cast<Uint32>(clockValue);
 }
 
-// Frees what loadAssets and the level load made and clears the record,
-// keeping the screen.
-void releaseRecord()
-{
-    SDL_FreeSurface(game.texture);
-    SDL_FreeSurface(game.tileSheet);
-    SDL_FreeSurface(game.font);
-    delete[] game.tunnelMap;
-    delete[] game.tunnelShade;
-    delete[] game.ballDotsRest;
-    delete[] game.ballDots;
-    delete[] game.tiles;
-    delete[] game.wallMask;
-    delete[] game.levelName;
-    delete[] game.coins;
-    SDL_Surface* screen = game.screen;
-    game = Game();
-    game.screen = screen;
-}
-
 class Pause : public AssetFolder {
 protected:
     void SetUp() override
